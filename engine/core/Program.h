@@ -1,0 +1,72 @@
+#pragma once
+
+#include "engine/core/String.h"
+#include "engine/core/TypeCode.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace Norv {
+
+class VirtualMachine;
+
+// How compiled code reaches a built-in: a plain function pointer plus an optional bound object
+// (the demo's print is bound to its window). Calling it costs one indirect call, which matters
+// because the interpreter calls a handler for every operator application.
+struct NativeHandler {
+    using Function = void (*)(VirtualMachine& vm, void* context);
+
+    Function function = nullptr;
+    void* context = nullptr;
+
+    void operator()(VirtualMachine& vm) const { function(vm, context); }
+
+    // Wraps a handler that needs no bound object.
+    template <void (*F)(VirtualMachine&)>
+    static constexpr NativeHandler of() {
+        return {[](VirtualMachine& vm, void*) { F(vm); }, nullptr};
+    }
+};
+
+// One script function of a compiled program. The per-type fields are interleaved in TypeCode
+// order: argCount, frameSize and base of real, then of real[], and so on.
+struct FunctionInfo {
+    struct PerType {
+        int32_t argCount = 0;
+        int32_t frameSize = 0;
+        // Written only by the virtual machine: first slot of the most recent activation.
+        int32_t base = 0;
+    };
+
+    std::string name;  // empty for the main function
+    std::array<PerType, VALUE_TYPE_COUNT> types{};
+    int32_t codeOffset = 0;
+};
+
+// The complete result of a compilation; everything in it is addressed by index and every jump
+// is relative, so it never needs relocation.
+struct Program {
+    std::string source;
+    std::vector<uint8_t> code;
+    std::vector<String> strings;  // entry 0 is always the empty string
+    std::vector<NativeHandler> natives;
+    std::vector<FunctionInfo> functionInfos;
+
+    void reset();
+
+    // Index of the constant equal to `text`, appending it when there is none. A hash index
+    // keeps compiling a script with many distinct literals linear.
+    int32_t internString(std::string_view text);
+
+    void addFunctionInfo(std::string name, const std::array<int32_t, VALUE_TYPE_COUNT>& argCounts,
+                         const std::array<int32_t, VALUE_TYPE_COUNT>& frameSizes, int32_t codeOffset);
+
+private:
+    std::unordered_map<std::string_view, int32_t> stringIndex_;
+};
+
+}  // namespace Norv

@@ -1,0 +1,276 @@
+#pragma once
+
+#include "engine/core/Diagnostics.h"
+#include "engine/core/TypeCode.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Norv {
+class Batch;
+}
+
+// Base of everything allocated in a Batch: links itself at the head of the batch's object list
+// when constructed, so even a partly built tree is destroyed completely by Batch::clear.
+class BatchObject {
+public:
+    explicit BatchObject(Norv::Batch& batch);
+    virtual ~BatchObject() = default;
+    BatchObject(const BatchObject&) = delete;
+    BatchObject& operator=(const BatchObject&) = delete;
+
+    static void* operator new(std::size_t size, Norv::Batch& batch);
+    // Storage belongs to the batch: the deleting destructor frees nothing itself, and the
+    // batch releases blocks and individually allocated objects in clear().
+    static void operator delete(void*) {}
+    static void operator delete(void*, Norv::Batch&) {}
+
+    BatchObject* next;  // the object created before this one in the same batch
+};
+
+namespace Norv {
+
+class CodeGenerator;
+
+// Block allocator that owns every node of one syntax tree. Allocation is a bump within
+// 10000-byte blocks (8-byte rounding); clear destroys objects newest first without recursion,
+// since nodes never own each other.
+class Batch {
+public:
+    Batch() = default;
+    ~Batch() { clear(); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+    void* allocate(std::size_t size);
+    void clear();
+
+    uint32_t blockSize = 10000;
+    uint32_t used = 10000;  // starts full, so the first allocation opens a block
+    void* currentBlock = nullptr;  // each block begins with a link to the previous one
+    BatchObject* objects = nullptr;
+
+private:
+    friend class ::BatchObject;
+    std::vector<void*> ownAllocations_;  // objects larger than a block
+};
+
+class AbstractSyntaxTree_Node : public BatchObject {
+public:
+    AbstractSyntaxTree_Node(Batch& batch, SourcePosition at)
+        : BatchObject(batch), pos(at.pos), length(at.length) {}
+
+    // Checks the node's types and emits its code into the generator's current function.
+    // Statements ignore `resultType`; an expression writes its type there, or discards its
+    // value when it is null.
+    virtual void generate(CodeGenerator& generator, TypeCode* resultType) = 0;
+
+    SourcePosition position() const { return {pos, length}; }
+
+    uint32_t pos;
+    uint32_t length;
+};
+
+struct VariableDeclaration {
+    uint32_t pos = 0;
+    uint32_t length = 0;
+    std::string name;
+    TypeCode type = Type::Real;
+};
+
+class AbstractSyntaxTree_Node_LocalFunction;
+
+class AbstractSyntaxTree_Node_Block : public AbstractSyntaxTree_Node {
+public:
+    using AbstractSyntaxTree_Node::AbstractSyntaxTree_Node;
+    void generate(CodeGenerator& generator, TypeCode* resultType) override;
+
+    std::vector<VariableDeclaration> variables;
+    std::vector<AbstractSyntaxTree_Node_LocalFunction*> functions;
+    std::vector<AbstractSyntaxTree_Node*> statements;
+};
+
+class AbstractSyntaxTree_Node_LocalFunction : public AbstractSyntaxTree_Node {
+public:
+    using AbstractSyntaxTree_Node::AbstractSyntaxTree_Node;
+    void generate(CodeGenerator& generator, TypeCode* resultType) override;
+
+    std::string name;
+    TypeCode returnType = Type::Void;
+    std::vector<VariableDeclaration> arguments;
+    AbstractSyntaxTree_Node_Block* body = nullptr;
+};
+
+class AbstractSyntaxTree_Node_Expression : public AbstractSyntaxTree_Node {
+public:
+    using AbstractSyntaxTree_Node::AbstractSyntaxTree_Node;
+
+    // Assignment targets. Only variables and array elements override these; everything else
+    // fails with "Invalid assignment.".
+    virtual void prepareAssignment(CodeGenerator& generator);
+    virtual void loadForUpdate(CodeGenerator& generator, TypeCode* resultType);
+    virtual void store(CodeGenerator& generator, TypeCode valueType, int depth);
+};
+
+class AbstractSyntaxTree_Node_IfElse : public AbstractSyntaxTree_Node {
+public:
+    using AbstractSyntaxTree_Node::AbstractSyntaxTree_Node;
+    void generate(CodeGenerator& generator, TypeCode* resultType) override;
+
+    AbstractSyntaxTree_Node_Expression* condition = nullptr;
+    AbstractSyntaxTree_Node_Block* thenBlock = nullptr;
+    AbstractSyntaxTree_Node_Block* elseBlock = nullptr;
+};
+
+class AbstractSyntaxTree_Node_Break;
+class AbstractSyntaxTree_Node_Continue;
+
+class AbstractSyntaxTree_Node_Loop : public AbstractSyntaxTree_Node {
+public:
+    using AbstractSyntaxTree_Node::AbstractSyntaxTree_Node;
+
+    AbstractSyntaxTree_Node_Block* body = nullptr;
+    std::vector<AbstractSyntaxTree_Node_Continue*> continues;
+    std::vector<AbstractSyntaxTree_Node_Break*> breaks;
+};
+
+class AbstractSyntaxTree_Node_WhileLoop : public AbstractSyntaxTree_Node_Loop {
+public:
+    using AbstractSyntaxTree_Node_Loop::AbstractSyntaxTree_Node_Loop;
+    void generate(CodeGenerator& generator, TypeCode* resultType) override;
+
+    AbstractSyntaxTree_Node_Expression* condition = nullptr;
+};
+
+class AbstractSyntaxTree_Node_ForLoop : public AbstractSyntaxTree_Node_Loop {
+public:
+    using AbstractSyntaxTree_Node_Loop::AbstractSyntaxTree_Node_Loop;
+    void generate(CodeGenerator& generator, TypeCode* resultType) override;
+
+    AbstractSyntaxTree_Node_Expression* init = nullptr;
+    AbstractSyntaxTree_Node_Expression* condition = nullptr;
+    AbstractSyntaxTree_Node_Expression* increment = nullptr;
+};
+
+class AbstractSyntaxTree_Node_Return : public AbstractSyntaxTree_Node {
+public:
+    using AbstractSyntaxTree_Node::AbstractSyntaxTree_Node;
+    void generate(CodeGenerator& generator, TypeCode* resultType) override;
+
+    AbstractSyntaxTree_Node_Expression* value = nullptr;
+};
+
+class AbstractSyntaxTree_Node_Break : public AbstractSyntaxTree_Node {
+public:
+    using AbstractSyntaxTree_Node::AbstractSyntaxTree_Node;
+    void generate(CodeGenerator& generator, TypeCode* resultType) override;
+
+    int32_t jumpAddress = 0;  // set by generate; the owning loop patches the jump there
+};
+
+class AbstractSyntaxTree_Node_Continue : public AbstractSyntaxTree_Node {
+public:
+    using AbstractSyntaxTree_Node::AbstractSyntaxTree_Node;
+    void generate(CodeGenerator& generator, TypeCode* resultType) override;
+
+    int32_t jumpAddress = 0;
+};
+
+class AbstractSyntaxTree_Node_Number : public AbstractSyntaxTree_Node_Expression {
+public:
+    AbstractSyntaxTree_Node_Number(Batch& batch, SourcePosition at, double number)
+        : AbstractSyntaxTree_Node_Expression(batch, at), value(number) {}
+    void generate(CodeGenerator& generator, TypeCode* resultType) override;
+
+    double value;
+};
+
+class AbstractSyntaxTree_Node_String : public AbstractSyntaxTree_Node_Expression {
+public:
+    AbstractSyntaxTree_Node_String(Batch& batch, SourcePosition at, std::string literal)
+        : AbstractSyntaxTree_Node_Expression(batch, at), text(std::move(literal)) {}
+    void generate(CodeGenerator& generator, TypeCode* resultType) override;
+
+    std::string text;
+};
+
+class AbstractSyntaxTree_Node_Variable : public AbstractSyntaxTree_Node_Expression {
+public:
+    AbstractSyntaxTree_Node_Variable(Batch& batch, SourcePosition at, std::string identifier)
+        : AbstractSyntaxTree_Node_Expression(batch, at), name(std::move(identifier)) {}
+    void generate(CodeGenerator& generator, TypeCode* resultType) override;
+    void prepareAssignment(CodeGenerator& generator) override;
+    void loadForUpdate(CodeGenerator& generator, TypeCode* resultType) override;
+    void store(CodeGenerator& generator, TypeCode valueType, int depth) override;
+
+    std::string name;
+};
+
+class AbstractSyntaxTree_Node_FunctionCall : public AbstractSyntaxTree_Node_Expression {
+public:
+    AbstractSyntaxTree_Node_FunctionCall(Batch& batch, SourcePosition at, std::string identifier)
+        : AbstractSyntaxTree_Node_Expression(batch, at), name(std::move(identifier)) {}
+    void generate(CodeGenerator& generator, TypeCode* resultType) override;
+
+    std::string name;
+    std::vector<AbstractSyntaxTree_Node_Expression*> arguments;
+};
+
+class AbstractSyntaxTree_Node_UnaryOperator : public AbstractSyntaxTree_Node_Expression {
+public:
+    AbstractSyntaxTree_Node_UnaryOperator(Batch& batch, SourcePosition at, std::string identifier)
+        : AbstractSyntaxTree_Node_Expression(batch, at), name(std::move(identifier)) {}
+    void generate(CodeGenerator& generator, TypeCode* resultType) override;
+
+    std::string name;
+    AbstractSyntaxTree_Node_Expression* operand = nullptr;
+};
+
+class AbstractSyntaxTree_Node_BinaryOperator : public AbstractSyntaxTree_Node_Expression {
+public:
+    AbstractSyntaxTree_Node_BinaryOperator(Batch& batch, SourcePosition at, std::string identifier)
+        : AbstractSyntaxTree_Node_Expression(batch, at), name(std::move(identifier)) {}
+    void generate(CodeGenerator& generator, TypeCode* resultType) override;
+
+    std::string name;
+    AbstractSyntaxTree_Node_Expression* left = nullptr;
+    AbstractSyntaxTree_Node_Expression* right = nullptr;
+};
+
+class AbstractSyntaxTree_Node_ArrayConstructor : public AbstractSyntaxTree_Node_Expression {
+public:
+    using AbstractSyntaxTree_Node_Expression::AbstractSyntaxTree_Node_Expression;
+    void generate(CodeGenerator& generator, TypeCode* resultType) override;
+
+    std::vector<AbstractSyntaxTree_Node_Expression*> elements;
+    TypeCode elementType = Type::Void;  // only for the typed empty form "[real]"
+};
+
+class AbstractSyntaxTree_Node_ArrayAccessor : public AbstractSyntaxTree_Node_Expression {
+public:
+    using AbstractSyntaxTree_Node_Expression::AbstractSyntaxTree_Node_Expression;
+    void generate(CodeGenerator& generator, TypeCode* resultType) override;
+    void prepareAssignment(CodeGenerator& generator) override;
+    void loadForUpdate(CodeGenerator& generator, TypeCode* resultType) override;
+    void store(CodeGenerator& generator, TypeCode valueType, int depth) override;
+
+    AbstractSyntaxTree_Node_Expression* array = nullptr;
+    AbstractSyntaxTree_Node_Expression* index = nullptr;
+};
+
+// The parse result: the batch that owns every node, and the root function holding the
+// top-level code (empty name, return type void, position 0 length 0).
+struct SyntaxTree {
+    Batch batch;
+    AbstractSyntaxTree_Node_LocalFunction* root = nullptr;
+
+    // Creates a node in this tree's batch.
+    template <class Node, class... Args>
+    Node* create(Args&&... args) {
+        return new (batch) Node(batch, std::forward<Args>(args)...);
+    }
+};
+
+}  // namespace Norv

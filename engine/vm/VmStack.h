@@ -1,0 +1,115 @@
+#pragma once
+
+#include "engine/core/String.h"
+#include "engine/vm/RuntimeValues.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+namespace Norv {
+
+// How a stack entry gives up what it holds: array references are released, strings destroyed,
+// plain values (reals, call frames) need nothing.
+template <class T>
+inline void disposeEntry(T& entry) {
+    if constexpr (std::is_pointer_v<T>)
+        release(entry);
+    else if constexpr (std::is_same_v<T, String>)
+        entry.~String();
+}
+
+// A contiguous growable stack of one value type. Entries are either trivially copyable or a
+// String, which is a single pointer and may be moved as raw bytes, so growth is a realloc.
+// Capacity starts at 32 and grows by half; a request whose byte size would not fit in 32 bits
+// fails with std::bad_alloc.
+template <class T>
+class VmStack {
+public:
+    static constexpr uint32_t INITIAL_CAPACITY = 32;
+
+    VmStack() : items_(allocate(nullptr, INITIAL_CAPACITY)), capacity_(INITIAL_CAPACITY) {}
+    VmStack(const VmStack&) = delete;
+    VmStack& operator=(const VmStack&) = delete;
+    ~VmStack() {
+        truncate(0);
+        std::free(items_);
+    }
+
+    // Takes the value by value: a caller pushing a copy of one of this stack's own entries has
+    // made its copy before the growth below can move the entries.
+    void push(T value) {
+        if (count_ == capacity_) grow();
+        new (items_ + count_) T(std::move(value));
+        ++count_;
+    }
+
+    // Moves the top entry out; for references the caller now owns the reference.
+    T pop() {
+        --count_;
+        T value(std::move(items_[count_]));
+        if constexpr (std::is_same_v<T, String>) items_[count_].~String();
+        return value;
+    }
+
+    // Pops and disposes the top entry.
+    void drop() {
+        --count_;
+        disposeEntry(items_[count_]);
+    }
+
+    T& top() { return items_[count_ - 1]; }
+    T& at(uint32_t index) { return items_[index]; }
+    // Entry `depth` below the top: fromTop(0) is the top.
+    T& fromTop(uint32_t depth) { return items_[count_ - 1 - depth]; }
+    uint32_t size() const { return count_; }
+    uint32_t capacity() const { return capacity_; }
+
+    // Disposes entries above `n`, from the top down.
+    void truncate(uint32_t n) {
+        while (count_ > n) drop();
+    }
+
+    // Adds `n` entries, each a copy of `fill` (for references, retained once per entry).
+    void growBy(uint32_t n, const T& fill) {
+        reserve(count_ + n);
+        for (uint32_t i = 0; i < n; ++i) {
+            if constexpr (std::is_pointer_v<T>) retain(fill);
+            new (items_ + count_) T(fill);
+            ++count_;
+        }
+    }
+
+    // Adds `n` entries without a defined value (reals only: the code clears them before use).
+    void growUninitialized(uint32_t n) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        reserve(count_ + n);
+        count_ += n;
+    }
+
+private:
+    void reserve(uint64_t wanted) {
+        while (capacity_ < wanted) grow();
+    }
+
+    void grow() {
+        uint64_t next = uint64_t{capacity_} + capacity_ / 2;
+        items_ = allocate(items_, next);
+        capacity_ = static_cast<uint32_t>(next);
+    }
+
+    static T* allocate(T* old, uint64_t capacity) {
+        if (capacity * sizeof(T) > UINT32_MAX) throw std::bad_alloc();
+        void* memory = std::realloc(static_cast<void*>(old), capacity * sizeof(T));
+        if (!memory) throw std::bad_alloc();
+        return static_cast<T*>(memory);
+    }
+
+    T* items_;
+    uint32_t count_ = 0;
+    uint32_t capacity_;
+};
+
+}  // namespace Norv

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "engine/core/Diagnostics.h"
+#include "engine/core/Program.h"
+#include "engine/core/TypeCode.h"
+#include "engine/vm/RuntimeValues.h"
+
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Norv {
+
+struct BuiltinOperator {
+    std::string name;
+    NativeHandler handler;
+    bool unary = false;
+    TypeCode resultType = Type::Void;
+    TypeCode leftType = Type::Void;   // the operand of a unary operator
+    TypeCode rightType = Type::Void;  // void for unary operators
+};
+
+struct BuiltinFunction {
+    std::string name;
+    NativeHandler handler;
+    TypeCode returnType = Type::Void;
+    std::vector<TypeCode> argTypes;
+};
+
+struct BuiltinConstant {
+    std::string name;
+    TaggedValue value;
+};
+
+// One row of a library file's registration table. Each library file exports its rows in the
+// order in which they are registered; the Builtins constructor appends the tables in turn.
+struct OperatorRow {
+    const char* name;
+    NativeHandler handler;
+    bool unary;
+    TypeCode resultType;
+    TypeCode leftType;
+    TypeCode rightType;
+};
+
+struct FunctionRow {
+    const char* name;
+    NativeHandler handler;
+    TypeCode returnType;
+    std::initializer_list<TypeCode> argTypes;
+};
+
+// The registry of built-in operators, functions and constants, and the compiler that reads it.
+// Filled once by the constructor (and by the host, which may append functions); read-only after.
+class Builtins {
+public:
+    Builtins();
+
+    void addOperator(std::string name, NativeHandler handler, bool unary, TypeCode resultType,
+                     TypeCode leftType, TypeCode rightType);
+    void addFunction(std::string name, NativeHandler handler, TypeCode returnType,
+                     std::vector<TypeCode> argTypes);
+    void addConstant(std::string name, TaggedValue value);
+
+    // The value of the first constant with that name, or null.
+    const TaggedValue* findConstant(std::string_view name) const;
+
+    const std::vector<BuiltinOperator>& operators() const { return operators_; }
+    const std::vector<BuiltinFunction>& functions() const { return functions_; }
+    const std::vector<BuiltinConstant>& constants() const { return constants_; }
+
+    // Compiles `source` into `program` (reset first). On a compile-time error, leaves the
+    // program empty, fills `report` and returns false.
+    bool compile(std::string_view source, Program& program, ErrorReport& report) const;
+
+private:
+    void addOperators(std::span<const OperatorRow> rows);
+    void addFunctions(std::span<const FunctionRow> rows);
+
+    std::vector<BuiltinOperator> operators_;
+    std::vector<BuiltinFunction> functions_;
+    std::vector<BuiltinConstant> constants_;
+};
+
+// Runs a compiled program on a fresh virtual machine under a processor-time limit in seconds.
+bool run(Program& program, int timeLimitSeconds, ErrorReport& report);
+
+}  // namespace Norv

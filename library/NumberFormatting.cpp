@@ -1,0 +1,8 @@
+#include "library/Registration.h"
+
+namespace Norv {
+
+// Placeholder until the handlers land.
+std::span<const FunctionRow> conversionRows() { return {}; }
+
+}  // namespace Norv
