@@ -79,7 +79,10 @@ struct Parsed {
 std::string shape(std::string_view source) {
     Parsed parsed(source);
     std::string out;
-    for (const Node* s : parsed.body().statements) out += (out.empty() ? "" : " ") + print(s);
+    for (const Node* s : parsed.body().statements) {
+        if (!out.empty()) out += ' ';
+        out += print(s);
+    }
     return out;
 }
 
@@ -423,7 +426,7 @@ TEST(Parser, RandomTokenSoupParsesOrFailsCleanly) {
     int parsedCount = 0;
     for (int round = 0; round < 30000; ++round) {
         std::string source;
-        for (unsigned n = random() % 24; n > 0; --n) {
+        for (auto n = random() % 24; n > 0; --n) {
             source += pieces[random() % std::size(pieces)];
             source += ' ';
         }
