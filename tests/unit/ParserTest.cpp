@@ -499,3 +499,12 @@ TEST(Parser, HundredThousandNestedBlocksAndStatements) {
 
     expectErrors({{std::string(depth, '{').c_str(), "Braces mismatch.", depth, 0}});
 }
+
+TEST(Parser, ReservedWordsAreExactlyTheEleven) {
+    for (const char* word : {"real", "string", "void", "function", "if", "else", "while", "for", "continue",
+                             "break", "return"})
+        EXPECT_TRUE(isKeyword(word)) << word;
+    for (const char* word : {"Real", "print", "PI", "iff", "do", "true", "", "returns"})
+        EXPECT_FALSE(isKeyword(word)) << word;
+    EXPECT_EQ(shape("print(PI); true = do;"), "(call print PI) (= true do)");
+}
