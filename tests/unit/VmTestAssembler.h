@@ -18,7 +18,10 @@ using PerType = std::array<int32_t, VALUE_TYPE_COUNT>;
 // with beginFunction. Natives may be capturing lambdas; the assembler keeps them alive.
 class VmTestAssembler {
 public:
-    VmTestAssembler() { program.addFunctionInfo("", {}, {}, 0); }
+    VmTestAssembler() {
+        program.internString("");
+        program.addFunctionInfo("", {}, {}, 0);
+    }
 
     // Frame sizes of the main function: the globals of each type.
     void globals(const PerType& counts) {
