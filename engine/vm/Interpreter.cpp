@@ -19,12 +19,11 @@ inline void drop(VirtualMachine& vm) {
     stackOf<T>(vm).drop();
 }
 
+// Out of line (the real one excepted) to leave the interpreter loop registers.
 template <TypeCode T>
 [[gnu::noinline]] void clear(VirtualMachine& vm, const uint8_t* ip) {
     auto& cell = variable<T>(vm, ip);
-    if constexpr (T == Type::Real) {
-        cell = 0.0;
-    } else if constexpr (T == Type::String) {
+    if constexpr (T == Type::String) {
         cell = String();
     } else {
         auto* empty = emptyArray<ArrayObject<T>>();
@@ -113,7 +112,7 @@ void VirtualMachine::interpret() {
                 case OpCode::PopStringArray: drop<Type::StringArray>(*this); break;
                 case OpCode::PopStringArray2D: drop<Type::StringArray2D>(*this); break;
 
-                case OpCode::ClearReal: clear<Type::Real>(*this, ip); break;
+                case OpCode::ClearReal: variable<Type::Real>(*this, ip) = 0.0; break;
                 case OpCode::ClearRealArray: clear<Type::RealArray>(*this, ip); break;
                 case OpCode::ClearRealArray2D: clear<Type::RealArray2D>(*this, ip); break;
                 case OpCode::ClearString: clear<Type::String>(*this, ip); break;
