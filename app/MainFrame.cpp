@@ -1,0 +1,195 @@
+#include "app/MainFrame.h"
+
+#include "app/ReferenceFrame.h"
+#include "app/TextConversion.h"
+#include "engine/vm/VirtualMachine.h"
+#include "library/ReferenceText.h"
+
+#include <algorithm>
+
+#include <wx/accel.h>
+#include <wx/button.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stopwatch.h>
+#include <wx/textctrl.h>
+
+namespace Norv {
+
+namespace {
+
+constexpr int TIME_LIMIT_SECONDS = 5;
+constexpr int MARGIN = 8;
+constexpr int BUTTON_GAP = 4;
+const wxSize TEXT_PANE_SIZE(500, 220);
+
+const char* const SAMPLE_SCRIPT =
+    "function real is_priem(real x) {\n"
+    "    if(x<2) return false;\n"
+    "    if(x<4) return true;\n"
+    "    if(x%2==0) return false;\n"
+    "    real i;\n"
+    "    for(i = 3; sqr(i)<=x; i += 2) {\n"
+    "        if(x%i==0) return false;\n"
+    "    }\n"
+    "    return true;\n"
+    "}\n"
+    "\n"
+    "real a, begin, end;\n"
+    "begin = 100000;\n"
+    "end = begin+100;\n"
+    "for(a = begin; a<=end; a += 1) {\n"
+    "    if(is_priem(a)) {\n"
+    "        print(to_string(a)+\" is priem\");\n"
+    "    }\n"
+    "}\n";
+
+// Courier New resolves through fontconfig's metric aliases (to Liberation Mono where that is
+// installed). Pango reads the face as a family list, so a machine with neither falls back to
+// its generic monospace family instead of fontconfig's proportional default.
+wxFont makeTextFont() {
+    return wxFont(9, wxFONTFAMILY_MODERN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
+                  "Courier New,monospace", wxFONTENCODING_DEFAULT);
+}
+
+}  // namespace
+
+MainFrame::MainFrame()
+    : wxFrame(nullptr, wxID_ANY, "Norv Demo", wxDefaultPosition, wxDefaultSize,
+              wxDEFAULT_FRAME_STYLE, "frame"),
+      font(makeTextFont()) {
+    createControls();
+    builtins.addFunction("print", NativeHandler{&MainFrame::print, this}, Type::Void,
+                         {Type::String});
+}
+
+void MainFrame::createControls() {
+    auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+    auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                              wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    auto* panelSizer = new wxBoxSizer(wxVERTICAL);
+    panelSizer->AddSpacer(MARGIN);
+    editor = addTextPane(panel, panelSizer, SAMPLE_SCRIPT, 0);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    addButton(panel, buttons, "Execute", &MainFrame::onExecute);
+    bindShortcuts(buttons->GetItem(size_t{0})->GetWindow()->GetId());
+    buttons->AddSpacer(BUTTON_GAP);
+    addButton(panel, buttons, "Clear script", &MainFrame::onClearScript);
+    buttons->AddSpacer(BUTTON_GAP);
+    addButton(panel, buttons, "Clear output", &MainFrame::onClearOutput);
+    buttons->AddSpacer(MARGIN);
+    buttons->AddStretchSpacer(1);  // pushes "Show reference" to the right edge
+    addButton(panel, buttons, "Show reference", &MainFrame::onShowReference);
+    panelSizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT, MARGIN);
+    panelSizer->AddSpacer(MARGIN);
+
+    output = addTextPane(panel, panelSizer, wxEmptyString, wxTE_READONLY);
+    panel->SetSizerAndFit(panelSizer);
+    frameSizer->Add(panel, 1, wxEXPAND);
+    SetSizerAndFit(frameSizer);
+}
+
+void MainFrame::addButton(wxWindow* panel, wxSizer* sizer, const wxString& label,
+                          void (MainFrame::*handler)(wxCommandEvent&)) {
+    auto* button = new wxButton(panel, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0,
+                                wxDefaultValidator, "button");
+    sizer->Add(button, 0, 0, 0);
+    Bind(wxEVT_BUTTON, handler, this, button->GetId());
+}
+
+// A multi-line pane in the text font, followed by the bottom margin.
+wxTextCtrl* MainFrame::addTextPane(wxWindow* panel, wxSizer* sizer, const wxString& text,
+                                   long style) {
+    auto* pane = new wxTextCtrl(panel, wxID_ANY, text, wxDefaultPosition, TEXT_PANE_SIZE,
+                                wxTE_MULTILINE | wxTE_PROCESS_TAB | style | wxTE_DONTWRAP,
+                                wxDefaultValidator, "text");
+    pane->SetFont(font);
+    sizer->Add(pane, 1, wxEXPAND | wxLEFT | wxRIGHT, MARGIN);
+    sizer->AddSpacer(MARGIN);
+    return pane;
+}
+
+// Ctrl+Enter and F5 run the script without leaving the editor. The table is consulted before
+// the editor sees the key, so Ctrl+Enter does not also insert a line break.
+void MainFrame::bindShortcuts(int executeId) {
+    wxAcceleratorEntry entries[] = {
+        {wxACCEL_CTRL, WXK_RETURN, executeId},
+        {wxACCEL_CTRL, WXK_NUMPAD_ENTER, executeId},
+        {wxACCEL_NORMAL, WXK_F5, executeId},
+    };
+    SetAcceleratorTable(wxAcceleratorTable(std::size(entries), entries));
+    Bind(wxEVT_MENU, &MainFrame::onExecute, this, executeId);
+}
+
+void MainFrame::onExecute(wxCommandEvent&) {
+    const std::string source = editor->GetValue().utf8_string();
+    Program program;
+    ErrorReport report;
+    output->Clear();
+    output->Update();
+
+    wxStopWatch watch;
+    if (!builtins.compile(source, program, report)) return reportError(report);
+    appendOutput(wxString::Format("Parsed in %ld ms.\n\n", watch.Time()));
+
+    watch.Start(0);
+    if (!run(program, TIME_LIMIT_SECONDS, report)) return reportError(report);
+    appendOutput(wxString::Format("\nExecuted in %ld ms.\n", watch.Time()));
+}
+
+// Shows the error text and selects the offending stretch in the editor. Both controls count
+// characters, as the report does; the clamp covers a stretch reaching past the end of text.
+void MainFrame::reportError(const ErrorReport& report) {
+    appendOutput(toWxString(report.text) + "\n");
+    const long last = editor->GetLastPosition();
+    const long from = std::min<long>(report.pos, last);
+    const long to = std::min<long>(from + report.length, last);
+    editor->SetSelection(from, to);
+    editor->ShowPosition(from);
+}
+
+void MainFrame::onClearScript(wxCommandEvent&) {
+    if (wxMessageBox("Are you sure?", "Clear script", wxYES_NO | wxICON_QUESTION, this) == wxYES)
+        editor->Clear();
+}
+
+void MainFrame::onClearOutput(wxCommandEvent&) {
+    output->Clear();
+    output->Update();
+}
+
+void MainFrame::onShowReference(wxCommandEvent&) {
+    if (referenceFrame) {
+        referenceFrame->Iconize(false);
+        referenceFrame->SetFocus();
+        return;
+    }
+    referenceFrame = new ReferenceFrame(this);
+    referenceFrame->Show();
+}
+
+void MainFrame::closeReferenceWindow() {
+    if (!referenceFrame) return;
+    referenceFrame->Destroy();
+    referenceFrame = nullptr;
+}
+
+std::string MainFrame::referenceText() const { return Norv::referenceText(builtins); }
+
+// Paints at once: while a script runs, the event loop does not, so without Update() the
+// output would appear only when the script ends.
+void MainFrame::appendOutput(const wxString& text) {
+    output->AppendText(text);
+    output->ShowPosition(output->GetLastPosition());
+    output->Refresh();
+    output->Update();
+}
+
+void MainFrame::print(VirtualMachine& vm, void* context) {
+    const String text = vm.stringStack.pop();
+    static_cast<MainFrame*>(context)->appendOutput(toWxString(text.view()) + "\n");
+}
+
+}  // namespace Norv

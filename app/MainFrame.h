@@ -1,0 +1,57 @@
+#pragma once
+
+#include "library/Builtins.h"
+
+#include <string_view>
+
+#include <wx/font.h>
+#include <wx/frame.h>
+
+class wxCommandEvent;
+class wxTextCtrl;
+
+namespace Norv {
+
+class ReferenceFrame;
+class VirtualMachine;
+
+// The main window: the script editor, the four buttons and the output pane. It owns the one
+// Builtins registry of the process, extended with the script-visible print.
+class MainFrame : public wxFrame {
+public:
+    MainFrame();
+
+    // Called by the reference window when the user closes it.
+    void closeReferenceWindow();
+
+    // Built anew on each request, so a new reference window always matches the registry.
+    std::string referenceText() const;
+
+    const wxFont& textFont() const { return font; }
+
+private:
+    friend class MainFrameProbe;  // the GUI tests' window onto the controls
+
+    void createControls();
+    void addButton(wxWindow* panel, wxSizer* sizer, const wxString& label,
+                   void (MainFrame::*handler)(wxCommandEvent&));
+    wxTextCtrl* addTextPane(wxWindow* panel, wxSizer* sizer, const wxString& text, long style);
+    void bindShortcuts(int executeId);
+
+    void onExecute(wxCommandEvent& event);
+    void onClearScript(wxCommandEvent& event);
+    void onClearOutput(wxCommandEvent& event);
+    void onShowReference(wxCommandEvent& event);
+
+    void appendOutput(const wxString& text);
+    void reportError(const ErrorReport& report);
+    static void print(VirtualMachine& vm, void* context);
+
+    wxFont font;
+    wxTextCtrl* editor = nullptr;
+    wxTextCtrl* output = nullptr;
+    ReferenceFrame* referenceFrame = nullptr;
+    Builtins builtins;
+};
+
+}  // namespace Norv
