@@ -1,8 +1,81 @@
+#include "library/Random.h"
+
+#include "library/NativeSupport.h"
 #include "library/Registration.h"
+
+#include <chrono>
 
 namespace Norv {
 
-// Placeholder until the handlers land.
-std::span<const FunctionRow> randomRows() { return {}; }
+namespace {
+
+// The one deliberate global of the engine: scripts share one sequence for the whole process,
+// and everything runs on one thread, so it is not locked.
+struct RandomState {
+    uint32_t high = 0;  // its output is the upper half of each word
+    uint32_t low = 0;   // its output is added to it
+};
+
+RandomState state;
+
+void stepGenerators() {
+    state.high = 65192 * (state.high & 0xFFFF) + (state.high >> 16);
+    state.low = 64473 * (state.low & 0xFFFF) + (state.low >> 16);
+}
+
+}  // namespace
+
+void seedRandomFrom(uint32_t milliseconds) {
+    state.high = (milliseconds & 0x55555555) ^ 0x4AB0A1E9;
+    state.low = (milliseconds & 0xAAAAAAAA) ^ 0x8BA5629A;
+    // Let the two halves of the seed spread before the first word is used.
+    for (int i = 0; i < 20; ++i) stepGenerators();
+}
+
+void seedRandom() {
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+    seedRandomFrom(static_cast<uint32_t>(milliseconds));
+}
+
+uint32_t nextRandomWord() {
+    stepGenerators();
+    return (state.high << 16) + state.low;
+}
+
+namespace {
+
+// lo + (hi - lo) * r / 2^32, formed in extended precision and rounded once.
+void randomBetween(VirtualMachine& vm) {
+    double hi = vm.realStack.pop();
+    double& lo = vm.realStack.top();
+    long double span = static_cast<long double>(hi) - lo;
+    long double scaled = span * nextRandomWord() * 0x1p-32L;
+    lo = static_cast<double>(lo + scaled);
+}
+
+// lo + floor(m * r / 2^32) with m = hi - lo + 1 in 32-bit arithmetic; m wraps to 0 for the
+// full range and goes negative for lo > hi, both by design.
+void randomIntegerBetween(VirtualMachine& vm) {
+    int32_t hi = toSignedArgument(vm.realStack.pop());
+    int32_t lo = toSignedArgument(vm.realStack.pop());
+    uint32_t r = nextRandomWord();
+    auto m = static_cast<int32_t>(static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo) + 1u);
+    int64_t product = int64_t{m} * int64_t{r};
+    // >> of a negative int64 is arithmetic (floor) in C++20.
+    auto offset = static_cast<uint32_t>(product >> 32);
+    vm.realStack.push(static_cast<int32_t>(static_cast<uint32_t>(lo) + offset));
+}
+
+using Type::Real;
+
+const FunctionRow ROWS[] = {
+    {"random", native<randomBetween>(), Real, {Real, Real}},
+    {"irandom", native<randomIntegerBetween>(), Real, {Real, Real}},
+};
+
+}  // namespace
+
+std::span<const FunctionRow> randomRows() { return ROWS; }
 
 }  // namespace Norv

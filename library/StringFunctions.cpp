@@ -1,8 +1,309 @@
+#include "library/NativeSupport.h"
 #include "library/Registration.h"
 
+#include "engine/core/Utf8.h"
+
+#include <algorithm>
+#include <locale.h>
+#include <stdexcept>
+#include <string.h>
+#include <wctype.h>
+
+// Every length, position and count here is in characters (code points). Functions that need
+// byte offsets find them with one forward walk, so each call stays linear in the length.
 namespace Norv {
 
-// Placeholder until the handlers land.
-std::span<const FunctionRow> stringRows() { return {}; }
+namespace {
+
+constexpr const char* STRING_HAS_LENGTH_0 = "String has length 0.";
+constexpr const char* INVALID_POSITION = "Invalid position.";
+constexpr uint32_t MAX_CODE_POINT = 0x10FFFF;
+
+// Byte offset of the character `count` characters after the one at byte `offset`, or the end.
+size_t advance(std::string_view text, size_t offset, uint32_t count) {
+    for (uint32_t i = 0; i < count && offset < text.size(); ++i)
+        offset = Utf8::nextChar(text, offset);
+    return offset;
+}
+
+// In a string of one-byte characters, character and byte offsets coincide.
+size_t byteOffset(const String& s, uint32_t index) {
+    if (s.byteSize() == s.length()) return std::min(index, s.byteSize());
+    return advance(s.view(), 0, index);
+}
+
+size_t charsIn(const String& s, size_t byteBegin, size_t byteEnd) {
+    if (s.byteSize() == s.length()) return byteEnd - byteBegin;
+    return Utf8::charCount(s.view().substr(byteBegin, byteEnd - byteBegin));
+}
+
+// The characters [pos, pos + count) of s as bytes, pos limited to the length and the range cut
+// at the end.
+struct Range {
+    size_t begin;
+    size_t end;
+    uint32_t chars;
+};
+
+Range rangeOf(const String& s, uint32_t pos, uint32_t count) {
+    pos = std::min(pos, s.length());
+    count = std::min(count, s.length() - pos);
+    size_t begin = byteOffset(s, pos);
+    size_t end = s.byteSize() == s.length() ? begin + count : advance(s.view(), begin, count);
+    return {begin, end, count};
+}
+
+// s with the byte range replaced by t; the character count follows from the cached counts.
+String splice(const String& s, Range range, const String& t) {
+    if (range.begin == range.end && t.empty()) return s;
+    std::string_view text = s.view();
+    std::string out;
+    out.reserve(text.size() - (range.end - range.begin) + t.byteSize());
+    out.append(text.substr(0, range.begin)).append(t.view()).append(text.substr(range.end));
+    return String(out, s.length() - range.chars + t.length());
+}
+
+// Byte offset of the first occurrence of `pattern` in `text` at or after `from`, or npos.
+// Searching the UTF-8 bytes finds exactly the character matches, because no character's
+// encoding starts inside another's; memmem is linear in the text length.
+size_t findBytes(std::string_view text, size_t from, std::string_view pattern) {
+    const void* hit =
+        memmem(text.data() + from, text.size() - from, pattern.data(), pattern.size());
+    return hit ? static_cast<size_t>(static_cast<const char*>(hit) - text.data())
+               : std::string_view::npos;
+}
+
+// Position of the first occurrence of t at or after character `start` (at most the length).
+double findFrom(const String& s, const String& t, uint32_t start) {
+    if (t.empty()) return start;
+    size_t from = byteOffset(s, start);
+    size_t hit = findBytes(s.view(), from, t.view());
+    if (hit == std::string_view::npos) return -1.0;
+    return static_cast<double>(start + charsIn(s, from, hit));
+}
+
+// Replaces occurrences left to right, resuming after each match, so replacements never
+// overlap and u is never searched again.
+String replaceOccurrences(const String& s, const String& t, const String& u, bool all) {
+    if (t.empty()) return s;
+    std::string_view text = s.view();
+    std::string out;
+    size_t done = 0;
+    uint64_t count = 0;
+    for (size_t hit; (hit = findBytes(text, done, t.view())) != std::string_view::npos;) {
+        out.append(text.substr(done, hit - done)).append(u.view());
+        done = hit + t.byteSize();
+        ++count;
+        if (!all) break;
+    }
+    if (count == 0) return s;
+    out.append(text.substr(done));
+    uint64_t chars = s.length() - count * t.length() + count * u.length();
+    // The byte size bounds the character count, so a count that does not fit in 32 bits
+    // belongs to text that String rejects as too long anyway.
+    return String(out, static_cast<uint32_t>(chars));
+}
+
+String repeat(const String& s, uint32_t n) {
+    if (n == 0 || s.empty()) return String();
+    // Checked before anything is allocated; a result whose bytes cannot fit in a String
+    // would fail the same way after building it.
+    if (UINT32_MAX / n < s.length() || (UINT32_MAX - 64) / n < s.byteSize())
+        throw std::length_error("string too long");
+    std::string out;
+    out.reserve(size_t{s.byteSize()} * n);
+    for (uint32_t i = 0; i < n; ++i) out.append(s.view());
+    return String(out, s.length() * n);
+}
+
+size_t encodedLength(uint32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
+
+// Case mapping must not follow the process locale, so it uses one fixed UTF-8 locale.
+locale_t caseLocale() {
+    static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    return locale;
+}
+
+using WideMapping = wint_t (*)(wint_t, locale_t);
+
+// Appends the mapped form of one non-ASCII character. Bytes that are not the exact encoding of
+// a code point (malformed or overlong) are copied unchanged, and so is a character whose
+// mapping is not a valid code point, so that every character stays one character.
+void appendMapped(std::string& out, std::string_view character, WideMapping map) {
+    uint32_t cp = Utf8::decode(character, 0);
+    locale_t locale = caseLocale();
+    if (locale && encodedLength(cp) == character.size()) {
+        wint_t mapped = map(cp, locale);
+        if (mapped <= MAX_CODE_POINT && (mapped < 0xD800 || mapped > 0xDFFF)) {
+            Utf8::append(out, mapped);
+            return;
+        }
+    }
+    out.append(character);
+}
+
+template <char (*ASCII)(char), WideMapping WIDE>
+String mapCase(const String& s) {
+    std::string_view text = s.view();
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        size_t next = Utf8::nextChar(text, i);
+        if (static_cast<unsigned char>(text[i]) < 0x80)
+            out.push_back(ASCII(text[i]));
+        else
+            appendMapped(out, text.substr(i, next - i), WIDE);
+        i = next;
+    }
+    return String(out, s.length());
+}
+
+char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+wint_t wideUpper(wint_t c, locale_t locale) { return towupper_l(c, locale); }
+wint_t wideLower(wint_t c, locale_t locale) { return towlower_l(c, locale); }
+
+// The handlers. Each pops its last real argument first (checking it at once), and its last
+// string argument first.
+
+void ordFirst(VirtualMachine& vm) {
+    String s = vm.stringStack.pop();
+    if (s.empty()) throw RuntimeErrorException(STRING_HAS_LENGTH_0);
+    vm.realStack.push(Utf8::decode(s.view(), 0));
+}
+
+void ordAt(VirtualMachine& vm) {
+    uint32_t pos = popUnsignedArgument(vm);
+    String s = vm.stringStack.pop();
+    if (pos >= s.length()) throw RuntimeErrorException(INVALID_POSITION);
+    vm.realStack.push(Utf8::decode(s.view(), byteOffset(s, pos)));
+}
+
+// A code without an encoding gives the NUL character.
+void chr(VirtualMachine& vm) {
+    uint32_t code = popUnsignedArgument(vm);
+    std::string out;
+    Utf8::append(out, code > MAX_CODE_POINT ? 0 : code);
+    vm.stringStack.push(String(out, 1));
+}
+
+void stringLength(VirtualMachine& vm) {
+    String s = vm.stringStack.pop();
+    vm.realStack.push(s.length());
+}
+
+void pushPart(VirtualMachine& vm, const String& s, uint32_t start, uint32_t count) {
+    if (start >= s.length()) {
+        vm.stringStack.push(String());
+    } else if (start == 0 && count >= s.length()) {
+        vm.stringStack.push(s);
+    } else {
+        Range range = rangeOf(s, start, count);
+        vm.stringStack.push(
+            String(s.view().substr(range.begin, range.end - range.begin), range.chars));
+    }
+}
+
+void partToEnd(VirtualMachine& vm) {
+    uint32_t start = popUnsignedArgument(vm);
+    String s = vm.stringStack.pop();
+    pushPart(vm, s, start, UINT32_MAX);
+}
+
+void part(VirtualMachine& vm) {
+    uint32_t count = popUnsignedArgument(vm);
+    uint32_t start = popUnsignedArgument(vm);
+    String s = vm.stringStack.pop();
+    pushPart(vm, s, start, count);
+}
+
+void stringRepeat(VirtualMachine& vm) {
+    uint32_t n = popUnsignedArgument(vm);
+    String s = vm.stringStack.pop();
+    vm.stringStack.push(repeat(s, n));
+}
+
+void stringInsert(VirtualMachine& vm) {
+    String t = vm.stringStack.pop();
+    uint32_t pos = popUnsignedArgument(vm);
+    String s = vm.stringStack.pop();
+    vm.stringStack.push(splice(s, rangeOf(s, pos, 0), t));
+}
+
+void stringRemovePart(VirtualMachine& vm) {
+    uint32_t count = popUnsignedArgument(vm);
+    uint32_t pos = popUnsignedArgument(vm);
+    String s = vm.stringStack.pop();
+    vm.stringStack.push(splice(s, rangeOf(s, pos, count), String()));
+}
+
+void stringReplacePart(VirtualMachine& vm) {
+    String t = vm.stringStack.pop();
+    uint32_t count = popUnsignedArgument(vm);
+    uint32_t pos = popUnsignedArgument(vm);
+    String s = vm.stringStack.pop();
+    vm.stringStack.push(splice(s, rangeOf(s, pos, count), t));
+}
+
+void stringFind(VirtualMachine& vm) {
+    String t = vm.stringStack.pop();
+    String s = vm.stringStack.pop();
+    vm.realStack.push(findFrom(s, t, 0));
+}
+
+void stringFindFrom(VirtualMachine& vm) {
+    uint32_t start = popUnsignedArgument(vm);
+    String t = vm.stringStack.pop();
+    String s = vm.stringStack.pop();
+    vm.realStack.push(findFrom(s, t, std::min(start, s.length())));
+}
+
+template <bool ALL>
+void stringReplace(VirtualMachine& vm) {
+    String u = vm.stringStack.pop();
+    String t = vm.stringStack.pop();
+    String s = vm.stringStack.pop();
+    vm.stringStack.push(replaceOccurrences(s, t, u, ALL));
+}
+
+template <char (*ASCII)(char), WideMapping WIDE>
+void stringCase(VirtualMachine& vm) {
+    String s = vm.stringStack.pop();
+    vm.stringStack.push(mapCase<ASCII, WIDE>(s));
+}
+
+using Type::Real;
+
+const FunctionRow ROWS[] = {
+    {"ord", native<ordFirst>(), Real, {Type::String}},
+    {"ord", native<ordAt>(), Real, {Type::String, Real}},
+    {"chr", native<chr>(), Type::String, {Real}},
+    {"string_length", native<stringLength>(), Real, {Type::String}},
+    {"string_part", native<partToEnd>(), Type::String, {Type::String, Real}},
+    {"string_part", native<part>(), Type::String, {Type::String, Real, Real}},
+    {"string_repeat", native<stringRepeat>(), Type::String, {Type::String, Real}},
+    {"string_insert", native<stringInsert>(), Type::String, {Type::String, Real, Type::String}},
+    {"string_remove_part", native<stringRemovePart>(), Type::String, {Type::String, Real, Real}},
+    {"string_replace_part",
+     native<stringReplacePart>(),
+     Type::String,
+     {Type::String, Real, Real, Type::String}},
+    {"string_find", native<stringFind>(), Real, {Type::String, Type::String}},
+    {"string_find", native<stringFindFrom>(), Real, {Type::String, Type::String, Real}},
+    {"string_replace",
+     native<stringReplace<true>>(),
+     Type::String,
+     {Type::String, Type::String, Type::String}},
+    {"string_replace_first",
+     native<stringReplace<false>>(),
+     Type::String,
+     {Type::String, Type::String, Type::String}},
+    {"string_upper", native<stringCase<asciiUpper, wideUpper>>(), Type::String, {Type::String}},
+    {"string_lower", native<stringCase<asciiLower, wideLower>>(), Type::String, {Type::String}},
+};
+
+}  // namespace
+
+std::span<const FunctionRow> stringRows() { return ROWS; }
 
 }  // namespace Norv

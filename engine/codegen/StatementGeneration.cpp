@@ -1,15 +1,130 @@
+#include "engine/codegen/CodeGenerator.h"
 #include "engine/frontend/SyntaxTree.h"
 
 namespace Norv {
 
-// Placeholder bodies until statement generation lands.
-void AbstractSyntaxTree_Node_Block::generate(CodeGenerator&, TypeCode*) {}
-void AbstractSyntaxTree_Node_LocalFunction::generate(CodeGenerator&, TypeCode*) {}
-void AbstractSyntaxTree_Node_IfElse::generate(CodeGenerator&, TypeCode*) {}
-void AbstractSyntaxTree_Node_WhileLoop::generate(CodeGenerator&, TypeCode*) {}
-void AbstractSyntaxTree_Node_ForLoop::generate(CodeGenerator&, TypeCode*) {}
-void AbstractSyntaxTree_Node_Return::generate(CodeGenerator&, TypeCode*) {}
-void AbstractSyntaxTree_Node_Break::generate(CodeGenerator&, TypeCode*) {}
-void AbstractSyntaxTree_Node_Continue::generate(CodeGenerator&, TypeCode*) {}
+namespace {
+
+constexpr const char* WRONG_RETURN_TYPE = "Wrong return type.";
+
+void generateCondition(CodeGenerator& generator, AbstractSyntaxTree_Node_Expression& condition,
+                       const AbstractSyntaxTree_Node& statement) {
+    TypeCode type = Type::Void;
+    condition.generate(generator, &type);
+    if (type != Type::Real) throw ParseErrorException(CONDITION_NOT_REAL, statement.position());
+}
+
+// Declares every function of a block before compiling any, so that they can call themselves,
+// each other and be called from the block's statements in any order.
+void generateLocalFunctions(CodeGenerator& generator, const AbstractSyntaxTree_Node_Block& block) {
+    auto first = static_cast<int32_t>(generator.functionRecords.size());
+    for (const AbstractSyntaxTree_Node_LocalFunction* function : block.functions) {
+        generator.declareFunction(function->name, function->returnType);
+        for (const VariableDeclaration& argument : function->arguments) generator.addParameterType(argument.type);
+    }
+    int32_t enclosing = generator.currentFunction;
+    for (size_t i = 0; i < block.functions.size(); ++i) {
+        generator.currentFunction = first + static_cast<int32_t>(i);
+        block.functions[i]->generate(generator, nullptr);
+    }
+    generator.currentFunction = enclosing;
+}
+
+void patchLoopExits(CodeGenerator& generator, const AbstractSyntaxTree_Node_Loop& loop, int32_t continueTarget) {
+    for (const AbstractSyntaxTree_Node_Continue* jump : loop.continues)
+        generator.patchJump(jump->jumpAddress, continueTarget);
+    for (const AbstractSyntaxTree_Node_Break* jump : loop.breaks)
+        generator.patchJump(jump->jumpAddress, generator.codeSize());
+}
+
+}  // namespace
+
+// A block's variables are in scope in the whole block and are cleared on every entry, which
+// resets them on every pass through a loop body.
+void AbstractSyntaxTree_Node_Block::generate(CodeGenerator& generator, TypeCode*) {
+    NestingGuard guard(generator, *this);
+    for (const VariableDeclaration& variable : variables)
+        generator.declareVariable(variable.name, variable.type, true, {variable.pos, variable.length});
+    generateLocalFunctions(generator, *this);
+    for (AbstractSyntaxTree_Node* statement : statements) statement->generate(generator, nullptr);
+    for (size_t i = 0; i < variables.size(); ++i) generator.popVariable();
+    for (size_t i = 0; i < functions.size(); ++i) generator.popVisibleFunction();
+}
+
+// Entered with its own record current. Arguments take the first slots of their types and are
+// not cleared: the call fills them.
+void AbstractSyntaxTree_Node_LocalFunction::generate(CodeGenerator& generator, TypeCode*) {
+    NestingGuard guard(generator, *this);
+    for (const VariableDeclaration& argument : arguments)
+        generator.declareVariable(argument.name, argument.type, false, {argument.pos, argument.length});
+    body->generate(generator, nullptr);
+    generator.emitDefaultReturn(returnType, position());
+    for (size_t i = 0; i < arguments.size(); ++i) generator.popVariable();
+}
+
+void AbstractSyntaxTree_Node_IfElse::generate(CodeGenerator& generator, TypeCode*) {
+    NestingGuard guard(generator, *this);
+    generateCondition(generator, *condition, *this);
+    int32_t toElse = generator.emitJump(OpCode::JumpIfFalse, position());
+    thenBlock->generate(generator, nullptr);
+    // An else part without statements emits nothing, not even its declarations.
+    if (elseBlock->statements.empty()) {
+        generator.patchJump(toElse, generator.codeSize());
+        return;
+    }
+    int32_t toEnd = generator.emitJump(OpCode::Jump, position());
+    generator.patchJump(toElse, generator.codeSize());
+    elseBlock->generate(generator, nullptr);
+    generator.patchJump(toEnd, generator.codeSize());
+}
+
+void AbstractSyntaxTree_Node_WhileLoop::generate(CodeGenerator& generator, TypeCode*) {
+    NestingGuard guard(generator, *this);
+    int32_t start = generator.codeSize();
+    generateCondition(generator, *condition, *this);
+    int32_t toEnd = generator.emitJump(OpCode::JumpIfFalse, position());
+    body->generate(generator, nullptr);
+    generator.patchJump(generator.emitJump(OpCode::Jump, position()), start);
+    generator.patchJump(toEnd, generator.codeSize());
+    patchLoopExits(generator, *this, start);
+}
+
+// Without a condition the loop runs until a break or return; continue goes to the increment
+// when there is one.
+void AbstractSyntaxTree_Node_ForLoop::generate(CodeGenerator& generator, TypeCode*) {
+    NestingGuard guard(generator, *this);
+    if (init) init->generate(generator, nullptr);
+    int32_t start = generator.codeSize();
+    int32_t toEnd = 0;
+    if (condition) {
+        generateCondition(generator, *condition, *this);
+        toEnd = generator.emitJump(OpCode::JumpIfFalse, position());
+    }
+    body->generate(generator, nullptr);
+    int32_t incrementStart = generator.codeSize();
+    if (increment) increment->generate(generator, nullptr);
+    generator.patchJump(generator.emitJump(OpCode::Jump, position()), start);
+    if (condition) generator.patchJump(toEnd, generator.codeSize());
+    patchLoopExits(generator, *this, increment ? incrementStart : start);
+}
+
+// The value is generated before the types are compared, so returning a void call reports the
+// call's own error.
+void AbstractSyntaxTree_Node_Return::generate(CodeGenerator& generator, TypeCode*) {
+    NestingGuard guard(generator, *this);
+    TypeCode type = Type::Void;
+    if (value) value->generate(generator, &type);
+    if (type != generator.current().returnType) throw ParseErrorException(WRONG_RETURN_TYPE, position());
+    generator.emit(returnOp(type), position());
+}
+
+// The owning loop patches the jump once its targets are known.
+void AbstractSyntaxTree_Node_Break::generate(CodeGenerator& generator, TypeCode*) {
+    jumpAddress = generator.emitJump(OpCode::Jump, position());
+}
+
+void AbstractSyntaxTree_Node_Continue::generate(CodeGenerator& generator, TypeCode*) {
+    jumpAddress = generator.emitJump(OpCode::Jump, position());
+}
 
 }  // namespace Norv

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace Norv {
 
@@ -23,14 +24,23 @@ struct CallFrame {
 // first, push their result, and throw RuntimeErrorException on error.
 class VirtualMachine {
 public:
+    // Processor time used by the process, in microseconds.
+    using ProcessorClock = int64_t (*)();
+    static int64_t processorMicroseconds();
+
     explicit VirtualMachine(Program& compiled);
+    // Releases what is left on the value stacks: string[][] first, real last (the reverse of
+    // the declaration order below).
     ~VirtualMachine();
     VirtualMachine(const VirtualMachine&) = delete;
     VirtualMachine& operator=(const VirtualMachine&) = delete;
 
     // Runs the main function to its end. On a run-time error or time-out, fills `report` and
-    // returns false.
+    // returns false. Only an allocation failure while setting up the main frame escapes.
     bool execute(int timeLimitSeconds, ErrorReport& report);
+
+    // Builds the report of a failed run: message, call trace, excerpt at `at`.
+    void reportError(std::string_view message, SourcePosition at, ErrorReport& report) const;
 
     Program& program;
     const uint8_t* code;
@@ -45,6 +55,28 @@ public:
     VmStack<String> stringStack;
     VmStack<StringArray*> stringArrayStack;
     VmStack<StringArray2D*> stringArray2DStack;
+
+    // Seams for tests and the fuzzer, consulted only at the check before each block of 1000
+    // instructions. The budget (0 = none) ends the run as a time-out once that many
+    // instructions have run, rounded up to a whole block.
+    ProcessorClock processorClock = &processorMicroseconds;
+    uint64_t instructionBudget = 0;
+
+private:
+    void enterMainFunction();
+    bool interpret(int64_t startTime, int64_t limit, ErrorReport& report);
+    void checkTime(int64_t startTime, int64_t limit, uint64_t executed) const;
+    bool fail(std::string_view message, const uint8_t* ip, ErrorReport& report);
+    void releaseValues();
+
+    // Adds the activation's locals (parameters are already on the stacks) to every stack.
+    void growFrame(const FunctionInfo& function);
+    // Returns where execution continues.
+    const uint8_t* callFunction(int32_t function, const uint8_t* next);
+    // Pops the current activation (its result, if any, already taken off its stack).
+    const uint8_t* leaveFunction();
+    template <TypeCode T>
+    const uint8_t* returnWith();
 };
 
 }  // namespace Norv

@@ -46,6 +46,14 @@ public:
         ++count_;
     }
 
+    // Pushes one more holder of an array. The count is raised only once the push has
+    // succeeded, so a failed growth leaves nothing to undo.
+    void pushShared(T array) {
+        static_assert(std::is_pointer_v<T>);
+        push(array);
+        retain(array);
+    }
+
     // Moves the top entry out; for references the caller now owns the reference.
     T pop() {
         --count_;
@@ -62,6 +70,7 @@ public:
 
     T& top() { return items_[count_ - 1]; }
     T& at(uint32_t index) { return items_[index]; }
+    const T& at(uint32_t index) const { return items_[index]; }
     // Entry `depth` below the top: fromTop(0) is the top.
     T& fromTop(uint32_t depth) { return items_[count_ - 1 - depth]; }
     uint32_t size() const { return count_; }
@@ -69,7 +78,10 @@ public:
 
     // Disposes entries above `n`, from the top down.
     void truncate(uint32_t n) {
-        while (count_ > n) drop();
+        if constexpr (std::is_trivially_destructible_v<T> && !std::is_pointer_v<T>)
+            count_ = n < count_ ? n : count_;
+        else
+            while (count_ > n) drop();
     }
 
     // Adds `n` entries, each a copy of `fill` (for references, retained once per entry).

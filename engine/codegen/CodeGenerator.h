@@ -1,0 +1,143 @@
+#pragma once
+
+#include "engine/core/Diagnostics.h"
+#include "engine/core/TypeCode.h"
+#include "engine/vm/OpCodes.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Norv {
+
+class Builtins;
+struct Program;
+struct SyntaxTree;
+struct TaggedValue;
+class AbstractSyntaxTree_Node;
+
+// Raised both by the statements with a condition and by iif.
+inline constexpr const char* CONDITION_NOT_REAL = "Condition type is not \"real\".";
+
+// A built-in operator as the generator sees it: its signature and the index of its handler.
+struct OperatorRecord {
+    std::string name;
+    bool unary = false;
+    TypeCode resultType = Type::Void;
+    TypeCode leftType = Type::Void;  // the operand of a unary operator
+    TypeCode rightType = Type::Void;
+    int32_t nativeIndex = 0;
+};
+
+struct FunctionSignature {
+    std::string name;
+    TypeCode returnType = Type::Void;
+    std::vector<TypeCode> argTypes;
+    int32_t nativeIndex = 0;
+};
+
+// A variable in scope. Slots are dense per type within the owning function's frame.
+struct VariableRecord {
+    std::string name;
+    TypeCode type = Type::Real;
+    int32_t slot = 0;
+    int32_t function = 0;  // the function whose frame holds the variable
+};
+
+using TypeCounts = std::array<int32_t, VALUE_TYPE_COUNT>;
+
+// One script function: its signature, its frame bookkeeping and its own code, whose offsets
+// start at 0 so that it can be moved as a whole when the program is assembled.
+struct FunctionRecord {
+    std::string name;  // empty for the main function
+    TypeCode returnType = Type::Void;
+    std::vector<TypeCode> argTypes;
+    TypeCounts liveCount{};  // variables of each type in scope now
+    TypeCounts peakCount{};  // the frame size of each type
+    std::vector<uint8_t> code;
+};
+
+// The state of one compilation between parsing and assembly. The syntax-tree nodes check
+// and emit themselves through it; it raises no errors of its own: lookups answer with the
+// sentinels below and the asking node reports the error at its own position.
+class CodeGenerator {
+public:
+    static constexpr int32_t NOT_FOUND = 2147483647;
+    static constexpr int32_t WRONG_ARGUMENTS = 2147483646;
+    // Generation recurses once per nesting level of the tree. This many levels fit the stack
+    // that compile provides for generation, sanitizer builds included.
+    static constexpr int MAX_NESTING = 100000;
+
+    CodeGenerator(const Builtins& registry, SyntaxTree& syntaxTree, Program& target);
+
+    void registerOperator(std::string name, bool unary, TypeCode resultType, TypeCode leftType,
+                          TypeCode rightType);
+    void registerBuiltinFunction(std::string name, TypeCode returnType);
+    void addBuiltinArgumentType(TypeCode type);
+
+    void declareVariable(std::string name, TypeCode type, bool emitClear, SourcePosition at);
+    void popVariable();
+    void declareFunction(std::string name, TypeCode returnType);
+    void addParameterType(TypeCode type);
+    void popVisibleFunction();
+
+    int32_t findVariable(std::string_view name) const;
+    int32_t findUnaryOperator(std::string_view name, TypeCode operand) const;
+    int32_t findBinaryOperator(std::string_view name, TypeCode left, TypeCode right) const;
+    int32_t findScriptFunction(std::string_view name, const std::vector<TypeCode>& argTypes) const;
+    int32_t findBuiltinFunction(std::string_view name, const std::vector<TypeCode>& argTypes) const;
+
+    FunctionRecord& current() { return functionRecords[currentFunction]; }
+    int32_t codeSize() const;
+
+    // Emission into the current function; every instruction carries the emitting node's stretch.
+    void emit(OpCode op, SourcePosition at);
+    void emitPushReal(double value, SourcePosition at);
+    void emitPushString(std::string_view text, SourcePosition at);
+    void emitOperand(OpCode op, int32_t operand, SourcePosition at);
+    void emitIndex(TypeCode arrayType, bool popIndex, SourcePosition at);
+    void emitVariable(OpCode op, const VariableRecord& variable, SourcePosition at);
+    void emitCallNative(TypeCode resultType, int32_t nativeIndex, SourcePosition at);
+    void emitPop(TypeCode type, SourcePosition at);
+    void emitConstant(const TaggedValue& value, SourcePosition at);
+    // Appends a Jump or JumpIfFalse with offset 0 and returns its position for patchJump.
+    int32_t emitJump(OpCode op, SourcePosition at);
+    void patchJump(int32_t at, int32_t target);
+    void emitDefaultReturn(TypeCode returnType, SourcePosition at);
+
+    // The last step of every expression: hands the type to a caller that wants the value, or
+    // discards the value when the caller evaluates the expression for its effects only.
+    void deliverResult(TypeCode type, TypeCode* resultType, SourcePosition at);
+
+    const Builtins& builtins;
+    SyntaxTree& tree;
+    Program& program;
+    std::vector<OperatorRecord> operators;
+    std::vector<FunctionSignature> builtinFunctions;
+    std::vector<VariableRecord> scope;
+    std::vector<int32_t> visibleFunctions;
+    std::vector<FunctionRecord> functionRecords;
+    int32_t nextNativeIndex = 0;
+    int32_t currentFunction = 0;
+    int nesting = 0;  // generation calls in progress, bounded by MAX_NESTING
+
+private:
+    int32_t takeNativeIndex() { return nextNativeIndex++; }
+};
+
+// Held by every generation step that recurses into child nodes: counts the nesting and stops
+// the compilation at the node where the limit is reached, long before the stack runs out.
+class NestingGuard {
+public:
+    NestingGuard(CodeGenerator& generator, const AbstractSyntaxTree_Node& node);
+    ~NestingGuard() { --generator_.nesting; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+private:
+    CodeGenerator& generator_;
+};
+
+}  // namespace Norv

@@ -1,0 +1,397 @@
+#include "engine/frontend/Parser.h"
+
+#include <cmath>
+
+namespace Norv {
+
+namespace {
+
+constexpr const char* BRACES_MISMATCH = "Braces mismatch.";
+constexpr const char* UNEXPECTED_BRACE = "Unexpected brace.";
+constexpr const char* UNEXPECTED_KEYWORD = "Unexpected keyword.";
+constexpr const char* UNEXPECTED_SEMICOLON = "Unexpected semicolon.";
+constexpr const char* UNCLOSED_AT_SEMICOLON = "Parentheses/brackets mismatch.";
+constexpr const char* END_EXPECTED_CLOSE_BRACKET = "Unexpected end: expected ].";
+constexpr const char* EXPECTED_CLOSE_BRACKET = "Expected ].";
+constexpr const char* VOID_VARIABLE = "Variables can't have type \"void\".";
+constexpr const char* END_EXPECTED_VARIABLE_NAME = "Unexpected end: expected variable name.";
+constexpr const char* EXPECTED_VARIABLE_NAME = "Expected variable name.";
+constexpr const char* KEYWORD_AS_VARIABLE_NAME = "Unexpected keyword: expected variable name.";
+constexpr const char* END_EXPECTED_DECLARATION_SEPARATOR = "Unexpected end: expected , or ;.";
+constexpr const char* EXPECTED_DECLARATION_SEPARATOR = "Expected , or ;.";
+constexpr const char* END_EXPECTED_RETURN_TYPE = "Unexpected end: expected return type.";
+constexpr const char* EXPECTED_RETURN_TYPE = "Expected return type.";
+constexpr const char* END_EXPECTED_FUNCTION_NAME = "Unexpected end: expected function name.";
+constexpr const char* EXPECTED_FUNCTION_NAME = "Expected function name.";
+constexpr const char* KEYWORD_AS_FUNCTION_NAME = "Unexpected keyword: expected function name.";
+constexpr const char* END_EXPECTED_OPEN_PARENTHESIS = "Unexpected end: expected (.";
+constexpr const char* EXPECTED_OPEN_PARENTHESIS = "Expected (.";
+constexpr const char* END_EXPECTED_ARGUMENT_OR_CLOSE = "Unexpected end: expected argument type or ).";
+constexpr const char* END_EXPECTED_ARGUMENT_TYPE = "Unexpected end: expected argument type.";
+constexpr const char* EXPECTED_ARGUMENT_TYPE = "Expected argument type.";
+constexpr const char* VOID_ARGUMENT = "Arguments can't have type \"void\".";
+constexpr const char* END_EXPECTED_ARGUMENT_NAME = "Unexpected end: expected argument name.";
+constexpr const char* EXPECTED_ARGUMENT_NAME = "Expected argument name.";
+constexpr const char* KEYWORD_AS_ARGUMENT_NAME = "Unexpected keyword: expected argument name.";
+constexpr const char* END_EXPECTED_ARGUMENT_SEPARATOR = "Unexpected end: expected , or ).";
+constexpr const char* EXPECTED_ARGUMENT_SEPARATOR = "Expected , or ).";
+constexpr const char* END_EXPECTED_DEPTH = "Unexpected end: expected number or ;.";
+constexpr const char* EXPECTED_DEPTH = "Expected number or ;.";
+constexpr const char* END_EXPECTED_SEMICOLON = "Unexpected end: expected ;.";
+constexpr const char* EXPECTED_SEMICOLON = "Expected ;.";
+constexpr const char* INVALID_DEPTH = "Invalid depth for continue/break.";
+
+// The largest jump depth a script may write.
+constexpr double MAX_DEPTH = 4294967295.0;
+
+[[noreturn]] void fail(const char* message, const Token& at) {
+    throw ParseErrorException(message, at.position());
+}
+
+// Base type named by a token, or NOT_A_TYPE when it is not a type word.
+TypeCode baseTypeOfToken(const Token& token) {
+    return token.kind == TokenKind::Identifier ? baseTypeOf(token.text) : NOT_A_TYPE;
+}
+
+using Block = AbstractSyntaxTree_Node_Block;
+using IfElse = AbstractSyntaxTree_Node_IfElse;
+using WhileLoop = AbstractSyntaxTree_Node_WhileLoop;
+using ForLoop = AbstractSyntaxTree_Node_ForLoop;
+
+}  // namespace
+
+Parser::Parser(Tokenizer& tokenizer, SyntaxTree& syntaxTree) : tokens(tokenizer), tree(syntaxTree) {
+    buildOperatorTable();
+}
+
+void Parser::parse() {
+    start();
+    while (tokens.hasMore()) dispatch(tokens.next());
+    finish();
+}
+
+// The root function holds the top-level code; its context is braced from the start, so no
+// "}" can close it.
+void Parser::start() {
+    auto* root = tree.create<AbstractSyntaxTree_Node_LocalFunction>(SourcePosition{});
+    root->body = tree.create<Block>(SourcePosition{});
+    contexts.assign(1, StatementContext{ContextKind::Function, root, root->body, NoHeader, true});
+    operatorStack.clear();
+    operandStack.clear();
+    expressionState = StatementStart;
+}
+
+void Parser::finish() {
+    SourcePosition end{tokens.textLength, 0};
+    if (expressionState != StatementStart) throw ParseErrorException(UNEXPECTED_END, end);
+    if (contexts.size() != 1) throw ParseErrorException(BRACES_MISMATCH, end);
+    tree.root = static_cast<AbstractSyntaxTree_Node_LocalFunction*>(contexts.front().node);
+}
+
+void Parser::dispatch(const Token& token) {
+    switch (token.kind) {
+    case TokenKind::Operator: operatorToken(token); break;
+    case TokenKind::Identifier:
+        if (isKeyword(token.text))
+            keyword(token);
+        else
+            identifier(token);
+        break;
+    case TokenKind::Number:
+    case TokenKind::String: literal(token); break;
+    case TokenKind::OpenParenthesis: openParenthesis(token); break;
+    case TokenKind::CloseParenthesis: closeParenthesis(token); break;
+    case TokenKind::OpenBracket: openBracket(token); break;
+    case TokenKind::CloseBracket: closeBracket(token); break;
+    case TokenKind::OpenBrace: openBrace(token); break;
+    case TokenKind::CloseBrace: closeBrace(token); break;
+    case TokenKind::Comma: comma(token); break;
+    case TokenKind::Semicolon: semicolon(token); break;
+    }
+}
+
+// Every keyword starts a statement; an "else" reaches here only when no if claimed it.
+void Parser::keyword(const Token& token) {
+    requireStatementStart(token);
+    const std::string& word = token.text;
+    if (baseTypeOf(word) != NOT_A_TYPE)
+        variableDeclaration(token);
+    else if (word == "function")
+        functionDefinition(token);
+    else if (word == "if" || word == "while" || word == "for")
+        headerStatement(token);
+    else if (word == "continue" || word == "break")
+        jumpStatement(token);
+    else if (word == "return")
+        returnStatement(token);
+    else
+        fail(UNEXPECTED_KEYWORD, token);
+}
+
+void Parser::requireStatementStart(const Token& token) const {
+    if (expressionState != StatementStart) fail(UNEXPECTED_KEYWORD, token);
+}
+
+// Right after a header the "{" opens that statement's own block; inside an already braced
+// block it opens a nested block statement.
+void Parser::openBrace(const Token& token) {
+    if (expressionState != StatementStart) fail(UNEXPECTED_BRACE, token);
+    if (top().braced) {
+        auto* block = tree.create<Block>(token.position());
+        contexts.push_back({ContextKind::Block, block, block, NoHeader, false});
+    }
+    top().braced = true;
+}
+
+void Parser::closeBrace(const Token& token) {
+    if (expressionState != StatementStart || !top().braced) fail(UNEXPECTED_BRACE, token);
+    if (contexts.size() == 1) fail(BRACES_MISMATCH, token);
+    top().braced = false;
+    completeStatement(nullptr);
+}
+
+void Parser::semicolon(const Token& token) {
+    if (expressionState == StatementStart)
+        completeStatement(nullptr);  // the empty statement, or an empty body
+    else if (expressionState == OperandExpected)
+        emptyClause(token);
+    else
+        semicolonAfterOperand(token);
+}
+
+// A ";" where an operand was expected: only an empty for clause or a bare return.
+void Parser::emptyClause(const Token& token) {
+    if (!operatorStack.empty()) fail(UNEXPECTED_SEMICOLON, token);
+    StatementContext& context = top();
+    if (context.phase == ForInit || context.phase == ForCondition) {
+        ++context.phase;
+    } else if (context.kind == ContextKind::Return) {
+        expressionState = StatementStart;
+        completeStatement(nullptr);
+    } else {
+        fail(UNEXPECTED_SEMICOLON, token);
+    }
+}
+
+void Parser::semicolonAfterOperand(const Token& token) {
+    reduce(1);
+    if (!operatorStack.empty()) fail(UNCLOSED_AT_SEMICOLON, token);
+    StatementContext& context = top();
+    switch (context.phase) {
+    case ForInit:
+    case ForCondition: {
+        auto* loop = static_cast<ForLoop*>(context.node);
+        (context.phase == ForInit ? loop->init : loop->condition) = popOperand();
+        ++context.phase;
+        expressionState = OperandExpected;
+        return;
+    }
+    case IfCondition:
+    case WhileCondition:
+    case ForIncrement: fail(UNEXPECTED_SEMICOLON, token);
+    default: break;
+    }
+    expressionState = StatementStart;
+    if (context.kind == ContextKind::Return) {
+        static_cast<AbstractSyntaxTree_Node_Return*>(context.node)->value = popOperand();
+        completeStatement(nullptr);
+    } else {
+        completeStatement(popOperand());
+    }
+}
+
+// A ")" with a finished operand and nothing pending ends the header of an if, while or for.
+void Parser::closeHeader(const Token& token) {
+    StatementContext& context = top();
+    switch (context.phase) {
+    case IfCondition: static_cast<IfElse*>(context.node)->condition = popOperand(); break;
+    case WhileCondition: static_cast<WhileLoop*>(context.node)->condition = popOperand(); break;
+    case ForIncrement: static_cast<ForLoop*>(context.node)->increment = popOperand(); break;
+    default: fail(PARENTHESES_MISMATCH, token);
+    }
+    ++context.phase;
+    expressionState = StatementStart;
+}
+
+// A ")" where an operand was expected and nothing is pending: only a for's third clause may
+// be empty.
+void Parser::closeEmptyHeader(const Token& token) {
+    StatementContext& context = top();
+    if (context.phase == IfCondition || context.phase == WhileCondition)
+        fail(UNEXPECTED_PARENTHESIS, token);
+    if (context.phase != ForIncrement) fail(PARENTHESES_MISMATCH, token);
+    context.phase = ForBody;
+    expressionState = StatementStart;
+}
+
+// Up to two "[" "]" suffixes; a third "[" is left to the caller.
+TypeCode Parser::readArraySuffixes(TypeCode base) {
+    TypeCode type = base;
+    for (int depth = 0; depth < 2 && tokens.hasMore(); ++depth) {
+        if (tokens.peek().kind != TokenKind::OpenBracket) break;
+        tokens.next();
+        expectCloseBracket();
+        ++type;
+    }
+    return type;
+}
+
+void Parser::expectCloseBracket() {
+    const Token& token = tokens.next(END_EXPECTED_CLOSE_BRACKET);
+    if (token.kind != TokenKind::CloseBracket) fail(EXPECTED_CLOSE_BRACKET, token);
+}
+
+void Parser::variableDeclaration(const Token& typeToken) {
+    TypeCode base = baseTypeOf(typeToken.text);
+    if (base == Type::Void) fail(VOID_VARIABLE, typeToken);
+    TypeCode type = readArraySuffixes(base);
+    for (;;) {
+        const Token& name = tokens.next(END_EXPECTED_VARIABLE_NAME);
+        if (name.kind != TokenKind::Identifier) fail(EXPECTED_VARIABLE_NAME, name);
+        if (isKeyword(name.text)) fail(KEYWORD_AS_VARIABLE_NAME, name);
+        const Token& separator = tokens.next(END_EXPECTED_DECLARATION_SEPARATOR);
+        bool last = separator.kind == TokenKind::Semicolon;
+        // Reported at the name, so that "real x = 5;" points at x rather than at the "=".
+        if (!last && separator.kind != TokenKind::Comma) fail(EXPECTED_DECLARATION_SEPARATOR, name);
+        top().block->variables.push_back({name.pos, name.length, name.text, type});
+        if (last) break;
+    }
+    completeStatement(nullptr);
+}
+
+// The header is read in one step; the body follows as an ordinary statement in the new
+// function's context.
+void Parser::functionDefinition(const Token& keywordToken) {
+    auto* function = tree.create<AbstractSyntaxTree_Node_LocalFunction>(keywordToken.position());
+    function->body = tree.create<Block>(keywordToken.position());
+    const Token& typeToken = tokens.next(END_EXPECTED_RETURN_TYPE);
+    TypeCode base = baseTypeOfToken(typeToken);
+    if (base == NOT_A_TYPE) fail(EXPECTED_RETURN_TYPE, typeToken);
+    function->returnType = base == Type::Void ? Type::Void : readArraySuffixes(base);
+    const Token& name = tokens.next(END_EXPECTED_FUNCTION_NAME);
+    if (name.kind != TokenKind::Identifier) fail(EXPECTED_FUNCTION_NAME, name);
+    if (isKeyword(name.text)) fail(KEYWORD_AS_FUNCTION_NAME, name);
+    function->name = name.text;
+    const Token& open = tokens.next(END_EXPECTED_OPEN_PARENTHESIS);
+    if (open.kind != TokenKind::OpenParenthesis) fail(EXPECTED_OPEN_PARENTHESIS, open);
+    if (tokens.peek(END_EXPECTED_ARGUMENT_OR_CLOSE).kind == TokenKind::CloseParenthesis)
+        tokens.next();
+    else
+        readArguments(*function);
+    top().block->functions.push_back(function);
+    contexts.push_back({ContextKind::Function, function, function->body, NoHeader, false});
+}
+
+void Parser::readArguments(AbstractSyntaxTree_Node_LocalFunction& function) {
+    for (;;) {
+        const Token& typeToken = tokens.next(END_EXPECTED_ARGUMENT_TYPE);
+        TypeCode base = baseTypeOfToken(typeToken);
+        if (base == NOT_A_TYPE) fail(EXPECTED_ARGUMENT_TYPE, typeToken);
+        if (base == Type::Void) fail(VOID_ARGUMENT, typeToken);
+        TypeCode type = readArraySuffixes(base);
+        const Token& name = tokens.next(END_EXPECTED_ARGUMENT_NAME);
+        if (name.kind != TokenKind::Identifier) fail(EXPECTED_ARGUMENT_NAME, name);
+        if (isKeyword(name.text)) fail(KEYWORD_AS_ARGUMENT_NAME, name);
+        const Token& separator = tokens.next(END_EXPECTED_ARGUMENT_SEPARATOR);
+        bool last = separator.kind == TokenKind::CloseParenthesis;
+        if (!last && separator.kind != TokenKind::Comma) fail(EXPECTED_ARGUMENT_SEPARATOR, separator);
+        function.arguments.push_back({name.pos, name.length, name.text, type});
+        if (last) return;
+    }
+}
+
+// if, while and for: the "(" is taken with the keyword; the condition or first clause follows
+// as an expression.
+void Parser::headerStatement(const Token& keywordToken) {
+    const Token& open = tokens.next(END_EXPECTED_OPEN_PARENTHESIS);
+    if (open.kind != TokenKind::OpenParenthesis) fail(EXPECTED_OPEN_PARENTHESIS, open);
+    SourcePosition at = keywordToken.position();
+    if (keywordToken.text == "if") {
+        auto* node = tree.create<IfElse>(at);
+        node->thenBlock = tree.create<Block>(at);
+        node->elseBlock = tree.create<Block>(at);
+        contexts.push_back({ContextKind::If, node, node->thenBlock, IfCondition, false});
+    } else if (keywordToken.text == "while") {
+        auto* node = tree.create<WhileLoop>(at);
+        node->body = tree.create<Block>(at);
+        contexts.push_back({ContextKind::While, node, node->body, WhileCondition, false});
+    } else {
+        auto* node = tree.create<ForLoop>(at);
+        node->body = tree.create<Block>(at);
+        contexts.push_back({ContextKind::For, node, node->body, ForInit, false});
+    }
+    expressionState = OperandExpected;
+}
+
+void Parser::jumpStatement(const Token& keywordToken) {
+    const Token& depthToken = tokens.next(END_EXPECTED_DEPTH);
+    double depth = 1;
+    if (depthToken.kind == TokenKind::Number) {
+        const Token& end = tokens.next(END_EXPECTED_SEMICOLON);
+        if (end.kind != TokenKind::Semicolon) fail(EXPECTED_SEMICOLON, end);
+        depth = depthToken.number;
+        if (!(depth >= 1 && depth <= MAX_DEPTH && std::floor(depth) == depth))
+            fail(INVALID_DEPTH, depthToken);
+    } else if (depthToken.kind != TokenKind::Semicolon) {
+        fail(EXPECTED_DEPTH, depthToken);
+    }
+    AbstractSyntaxTree_Node_Loop& target = jumpTarget(depthToken, depth);
+    AbstractSyntaxTree_Node* jump;
+    if (keywordToken.text == "break") {
+        auto* node = tree.create<AbstractSyntaxTree_Node_Break>(keywordToken.position());
+        target.breaks.push_back(node);
+        jump = node;
+    } else {
+        auto* node = tree.create<AbstractSyntaxTree_Node_Continue>(keywordToken.position());
+        target.continues.push_back(node);
+        jump = node;
+    }
+    completeStatement(jump);
+}
+
+// The depth-th enclosing loop of the innermost function; loops of outer functions are out
+// of reach.
+AbstractSyntaxTree_Node_Loop& Parser::jumpTarget(const Token& depthToken, double depth) {
+    double count = 0;
+    for (auto context = contexts.rbegin(); context != contexts.rend(); ++context) {
+        if (context->kind == ContextKind::Function) break;
+        bool loop = context->kind == ContextKind::While || context->kind == ContextKind::For;
+        if (loop && ++count == depth) return *static_cast<AbstractSyntaxTree_Node_Loop*>(context->node);
+    }
+    fail(INVALID_DEPTH, depthToken);
+}
+
+void Parser::returnStatement(const Token& keywordToken) {
+    auto* node = tree.create<AbstractSyntaxTree_Node_Return>(keywordToken.position());
+    contexts.push_back({ContextKind::Return, node, nullptr, NoHeader, false});
+    expressionState = OperandExpected;
+}
+
+// Attaches a finished statement to the innermost context, then closes every unbraced
+// context that it completes, innermost first, attaching each finished construct to the one
+// around it. An if whose branch has just ended takes a following "else" here, so an else
+// belongs to the nearest if that has none.
+void Parser::completeStatement(AbstractSyntaxTree_Node* statement) {
+    for (;;) {
+        StatementContext& context = top();
+        if (statement != nullptr) context.block->statements.push_back(statement);
+        if (context.braced) return;
+        if (context.kind == ContextKind::If && elseFollows()) {
+            tokens.next();
+            context.kind = ContextKind::Else;
+            context.block = static_cast<IfElse*>(context.node)->elseBlock;
+            return;
+        }
+        // A function is no statement: it was added to its block's functions already.
+        statement = context.kind == ContextKind::Function ? nullptr : context.node;
+        contexts.pop_back();
+    }
+}
+
+bool Parser::elseFollows() const {
+    if (!tokens.hasMore()) return false;
+    const Token& token = tokens.peek();
+    return token.kind == TokenKind::Identifier && token.text == "else";
+}
+
+}  // namespace Norv

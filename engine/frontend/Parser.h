@@ -1,0 +1,124 @@
+#pragma once
+
+#include "engine/frontend/SyntaxTree.h"
+#include "engine/frontend/Tokenizer.h"
+
+#include <string>
+#include <vector>
+
+namespace Norv {
+
+// Builds the syntax tree from the token list in one forward pass. There is no recursive
+// descent: a single loop dispatches each token on an explicit state, with a stack of open
+// statements and, for expressions, an operator-precedence pair of stacks. Nesting is limited
+// only by the memory of those stacks, never by the call stack.
+class Parser {
+public:
+    Parser(Tokenizer& tokenizer, SyntaxTree& syntaxTree);
+
+    // Fills the tree and sets its root; throws ParseErrorException at the first error.
+    void parse();
+
+private:
+    struct OperatorEntry {
+        std::string name;
+        bool unary;
+        int precedence;  // higher binds tighter
+        bool rightAssociative;
+    };
+
+    enum class ContextKind { Block, Function, If, Else, While, For, Return };
+
+    // Progress through a statement's header; the value says which part is being read.
+    enum Phase {
+        NoHeader = 0,
+        IfCondition = 1,
+        IfBranch = 2,  // also the else branch
+        WhileCondition = 3,
+        WhileBody = 4,
+        ForInit = 5,
+        ForCondition = 6,
+        ForIncrement = 7,
+        ForBody = 8,
+    };
+
+    // An open statement. Declarations and finished statements go into `block` while it is
+    // on top; a braced context is closed only by "}".
+    struct StatementContext {
+        ContextKind kind;
+        AbstractSyntaxTree_Node* node;
+        AbstractSyntaxTree_Node_Block* block;  // null for return
+        int phase;
+        bool braced;
+    };
+
+    // Operators and open brackets waiting for their operands. Markers (call, group, literal,
+    // index) have precedence 0, below every operator, so a reduction never passes them.
+    enum class PendingKind { Unary, Binary, Call, Group, ArrayLiteral, Index };
+
+    struct PendingOperator {
+        PendingKind kind;
+        AbstractSyntaxTree_Node* node;
+        int precedence;
+    };
+
+    enum ExpressionState { StatementStart = 0, OperandExpected = 1, OperandDone = 2 };
+
+    // Messages raised by both the statement and the expression actions.
+    static constexpr const char* UNEXPECTED_END = "Unexpected end.";
+    static constexpr const char* UNEXPECTED_PARENTHESIS = "Unexpected parenthesis.";
+    static constexpr const char* PARENTHESES_MISMATCH = "Parentheses mismatch.";
+
+    // Statement structure (Parser.cpp).
+    void start();
+    void finish();
+    void dispatch(const Token& token);
+    void keyword(const Token& token);
+    void openBrace(const Token& token);
+    void closeBrace(const Token& token);
+    void semicolon(const Token& token);
+    void semicolonAfterOperand(const Token& token);
+    void emptyClause(const Token& token);
+    void closeHeader(const Token& token);
+    void closeEmptyHeader(const Token& token);
+    void variableDeclaration(const Token& typeToken);
+    void functionDefinition(const Token& keywordToken);
+    void readArguments(AbstractSyntaxTree_Node_LocalFunction& function);
+    void headerStatement(const Token& keywordToken);
+    void jumpStatement(const Token& keywordToken);
+    AbstractSyntaxTree_Node_Loop& jumpTarget(const Token& depthToken, double depth);
+    void returnStatement(const Token& keywordToken);
+    void completeStatement(AbstractSyntaxTree_Node* statement);
+    bool elseFollows() const;
+    TypeCode readArraySuffixes(TypeCode base);
+    void expectCloseBracket();
+    void requireStatementStart(const Token& token) const;
+
+    // Expressions (ParserExpressions.cpp).
+    void buildOperatorTable();
+    const OperatorEntry* findOperator(const std::string& text, bool unary) const;
+    void operatorToken(const Token& token);
+    void identifier(const Token& token);
+    void literal(const Token& token);
+    void openParenthesis(const Token& token);
+    void closeParenthesis(const Token& token);
+    void openBracket(const Token& token);
+    void typedEmptyArray(AbstractSyntaxTree_Node_ArrayConstructor* array);
+    void closeBracket(const Token& token);
+    void comma(const Token& token);
+    void reduce(int minimumPrecedence);
+    AbstractSyntaxTree_Node_Expression* popOperand();
+    bool expecting() const { return expressionState != OperandDone; }
+
+    StatementContext& top() { return contexts.back(); }
+
+    std::vector<OperatorEntry> operatorTable;
+    Tokenizer& tokens;
+    SyntaxTree& tree;
+    int expressionState = StatementStart;
+    std::vector<StatementContext> contexts;
+    std::vector<PendingOperator> operatorStack;
+    std::vector<AbstractSyntaxTree_Node_Expression*> operandStack;
+};
+
+}  // namespace Norv

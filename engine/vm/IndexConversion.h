@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace Norv {
+
+inline constexpr const char* INDEX_OUT_OF_BOUNDS = "Index out of bounds.";
+
+// Kept out of line so the conversions stay small enough to inline into the interpreter.
+[[noreturn]] void throwIndexOutOfBounds();
+
+// A real used as an index: rounded to the nearest integer, ties to even. Any result outside
+// 0 .. 2^32 - 1 (NaN, infinities and huge or negative values) is out of bounds for every array
+// rather than wrapping round to a valid element.
+inline uint32_t plainIndex(double x) {
+    double rounded = std::nearbyint(x);
+    if (!(rounded >= 0.0 && rounded < 4294967296.0)) throwIndexOutOfBounds();
+    return static_cast<uint32_t>(rounded);
+}
+
+// The conversion used to select a row of a 2D real array: values that would only round into
+// range from outside it (below -0.4999 or above 4294967295.4999) are rejected first.
+inline uint32_t strictIndex(double x) {
+    if (!(x >= -0.4999 && x <= 4294967295.4999)) throwIndexOutOfBounds();
+    return plainIndex(x);
+}
+
+// The element count check shared by reads and stores.
+inline void checkIndex(uint32_t index, size_t count) {
+    if (index >= count) throwIndexOutOfBounds();
+}
+
+}  // namespace Norv

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "engine/vm/CodeBuffer.h"
+#include "engine/vm/VirtualMachine.h"
+
+namespace Norv {
+
+// The value stack of a value type, so that each typed family is written once as a template.
+template <TypeCode T>
+auto& stackOf(VirtualMachine& vm) {
+    static_assert(isValueType(T));
+    if constexpr (T == Type::Real) return vm.realStack;
+    else if constexpr (T == Type::RealArray) return vm.realArrayStack;
+    else if constexpr (T == Type::RealArray2D) return vm.realArray2DStack;
+    else if constexpr (T == Type::String) return vm.stringStack;
+    else if constexpr (T == Type::StringArray) return vm.stringArrayStack;
+    else return vm.stringArray2DStack;
+}
+
+// The C++ type of a stack entry of type T.
+template <TypeCode T>
+using ValueOf = std::remove_reference_t<decltype(stackOf<T>(std::declval<VirtualMachine&>()).top())>;
+
+// The variable named by the (slot, function) operands of the instruction at `ip`: an entry of
+// the stack of its type, counted from the base of the function's most recent activation.
+template <TypeCode T>
+ValueOf<T>& variable(VirtualMachine& vm, const uint8_t* ip) {
+    auto slot = CodeBuffer::read<int32_t>(ip + 12);
+    auto function = CodeBuffer::read<int32_t>(ip + 16);
+    return stackOf<T>(vm).at(static_cast<uint32_t>(vm.functions[function].types[T].base + slot));
+}
+
+}  // namespace Norv

@@ -1,0 +1,92 @@
+#include "engine/frontend/SyntaxTree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using namespace Norv;
+
+namespace {
+
+// Records its destruction, to observe the order and completeness of Batch::clear.
+template <std::size_t Size>
+class Probe : public BatchObject {
+public:
+    Probe(Batch& batch, std::vector<int>& log, int id) : BatchObject(batch), log_(log), id_(id) {}
+    ~Probe() override { log_.push_back(id_); }
+
+    char payload[Size] = {};
+
+private:
+    std::vector<int>& log_;
+    int id_;
+};
+
+std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+}  // namespace
+
+TEST(Batch, BumpsWithinABlockInMultiplesOfEight) {
+    Batch batch;
+    void* first = batch.allocate(1);
+    void* second = batch.allocate(13);
+    void* third = batch.allocate(8);
+    EXPECT_EQ(address(second) - address(first), 8u);
+    EXPECT_EQ(address(third) - address(second), 16u);
+    EXPECT_EQ(address(first) % 8, 0u);
+    EXPECT_EQ(batch.used, 32u);
+}
+
+TEST(Batch, OpensANewBlockWhenTheRestIsTooSmall) {
+    Batch batch;
+    batch.allocate(9992);
+    void* block = batch.currentBlock;
+    batch.allocate(8);  // exactly fills the block
+    EXPECT_EQ(batch.currentBlock, block);
+    EXPECT_EQ(batch.used, 10000u);
+    batch.allocate(1);
+    EXPECT_NE(batch.currentBlock, block);
+    EXPECT_EQ(batch.used, 8u);
+    // A whole block's worth still fits in a block; one byte more gets storage of its own.
+    batch.allocate(10000);
+    void* full = batch.currentBlock;
+    batch.allocate(10001);
+    EXPECT_EQ(batch.currentBlock, full);
+    EXPECT_EQ(batch.used, 10000u);
+}
+
+TEST(Batch, ClearDestroysNewestFirstAndReleasesEverything) {
+    std::vector<int> log;
+    Batch batch;
+    for (int id = 0; id < 3000; ++id) new (batch) Probe<24>(batch, log, id);
+    new (batch) Probe<20000>(batch, log, 3000);  // larger than a block: allocated on its own
+    new (batch) Probe<8>(batch, log, 3001);
+    batch.clear();
+    ASSERT_EQ(log.size(), 3002u);
+    for (int i = 0; i < 3002; ++i) EXPECT_EQ(log[i], 3001 - i);
+    EXPECT_EQ(batch.objects, nullptr);
+    EXPECT_EQ(batch.currentBlock, nullptr);
+    EXPECT_EQ(batch.used, batch.blockSize);
+
+    // The batch is usable again after clearing; its destructor clears what is left.
+    log.clear();
+    {
+        Batch again;
+        new (again) Probe<8>(again, log, 7);
+    }
+    EXPECT_EQ(log, std::vector<int>{7});
+}
+
+TEST(Batch, ClearsAMillionChainedNodesWithoutRecursion) {
+    SyntaxTree tree;
+    AbstractSyntaxTree_Node_Expression* chain = tree.create<AbstractSyntaxTree_Node_Number>(SourcePosition{}, 1.0);
+    for (int i = 0; i < 1000000; ++i) {
+        auto* minus = tree.create<AbstractSyntaxTree_Node_UnaryOperator>(SourcePosition{}, std::string("-"));
+        minus->operand = chain;
+        chain = minus;
+    }
+    tree.batch.clear();
+    EXPECT_EQ(tree.batch.objects, nullptr);
+}

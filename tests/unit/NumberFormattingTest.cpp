@@ -1,0 +1,187 @@
+#include "LibraryTestSupport.h"
+#include "library/NumberFormatting.h"
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+
+using namespace Norv;
+using namespace Norv::Testing;
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+std::string format(double x, uint32_t min, uint32_t max, RealFormat mode) {
+    std::string out;
+    formatReal(out, x, min, max, mode);
+    return out;
+}
+
+struct FormatCase {
+    double value;
+    uint32_t min;
+    uint32_t max;
+    RealFormat mode;
+    const char* text;
+};
+
+constexpr RealFormat N = RealFormat::Normal;
+constexpr RealFormat S = RealFormat::Scientific;
+constexpr RealFormat B = RealFormat::Best;
+
+const FormatCase FORMAT_CASES[] = {
+    {0, 0, 6, N, "0"},
+    {1, 0, 6, N, "1"},
+    {-2.5, 0, 6, N, "-2.5"},
+    {1.0 / 3, 0, 6, N, "0.333333"},
+    {2.0 / 3, 0, 6, N, "0.666667"},
+    {0.1 + 0.2, 0, 6, N, "0.3"},
+    {1e20, 0, 6, N, "100000000000000000000"},
+    {1.5e17, 0, 6, N, "150000000000000000"},
+    {-1e-7, 0, 6, N, "-0"},
+    {-0.0, 0, 6, N, "0"},
+    {NaN, 0, 6, N, "NaN"},
+    {-INF, 0, 6, N, "-Inf"},
+    {INF, 2, 2, S, "Inf"},
+    {123.456, 2, 2, N, "123.46"},
+    {5, 2, 4, N, "5.00"},
+    {0, 2, 4, N, "0.00"},
+    {0.5, 0, 0, N, "1"},
+    {2.5, 0, 0, N, "3"},
+    {1234.5, 0, 3, S, "1.235e3"},
+    {9.9996, 0, 3, S, "10e0"},
+    {0.000123, 0, 6, S, "1.23e-4"},
+    {100, 0, 6, S, "1e2"},
+    {1.5, 2, 6, S, "1.50e0"},
+    {0, 2, 4, S, "0.00e0"},
+    {0, 0, 6, S, "0e0"},
+    {1e9, 0, 6, B, "1e9"},
+    {123456789, 0, 6, B, "123456789"},
+    {0.01, 0, 6, B, "0.01"},
+    {0.001, 0, 6, B, "1e-3"},
+    {-1e-300, 0, 3, S, "-1e-300"},
+    {3.141592653589793, 0, 6, N, "3.141593"},
+    {1e15 + 0.3, 0, 6, N, "1000000000000000"},
+    {0.1, 0, 20, N, "0.1"},
+};
+
+TEST(FormatReal, Examples) {
+    for (const FormatCase& c : FORMAT_CASES)
+        EXPECT_EQ(format(c.value, c.min, c.max, c.mode), c.text)
+            << c.value << " (" << static_cast<int>(c.mode) << ", " << c.min << ", " << c.max << ")";
+}
+
+// Huge mantissas and overflowing powers of ten have no specified text, only no failure.
+TEST(FormatReal, ExtremeInputsProduceText) {
+    const double values[] = {1e308, 5e-324, 1.7976931348623157e308, 1e-300};
+    for (double v : values) {
+        EXPECT_FALSE(format(v, 20, 20, S).empty());
+        EXPECT_FALSE(format(v, 0, 20, B).empty());
+        EXPECT_FALSE(format(v, 20, 20, N).empty());
+    }
+}
+
+TEST(FormatText, QuotesAndUnsigned) {
+    std::string out;
+    quoteString(out, "a\"b\\");
+    EXPECT_EQ(out, "\"a\\\"b\\\\\"");
+    out.clear();
+    quoteString(out, "");
+    EXPECT_EQ(out, "\"\"");
+    out.clear();
+    formatUnsigned(out, 0);
+    formatUnsigned(out, 4294967295u);
+    EXPECT_EQ(out, "04294967295");
+}
+
+class ConversionsTest : public LibraryTest {};
+
+TEST_F(ConversionsTest, ToReal) {
+    EXPECT_EQ(real("to_real", "12abc"), 12);
+    EXPECT_EQ(real("to_real", "abc"), 0);
+    EXPECT_EQ(real("to_real", ""), 0);
+    EXPECT_EQ(real("to_real", "  7"), 7);
+    EXPECT_EQ(real("to_real", "1e999"), 0);
+    EXPECT_EQ(real("to_real", "-1e999"), 0);
+    EXPECT_EQ(real("to_real", "inf"), INF);
+    EXPECT_EQ(real("to_real", "-Infinity"), -INF);
+    EXPECT_TRUE(std::isnan(real("to_real", "NaN")));
+    EXPECT_EQ(real("to_real", "0x10"), 16);
+    EXPECT_EQ(real("to_real", "2.5E2x"), 250);
+    double minusZero = real("to_real", "-0");
+    EXPECT_EQ(minusZero, 0);
+    EXPECT_TRUE(std::signbit(minusZero));
+    EXPECT_EQ(text("to_string", minusZero), "0");
+}
+
+TEST_F(ConversionsTest, PrecisionArguments) {
+    EXPECT_EQ(text("to_string_normal", 1.23456789, 5, 3), "1.235");
+    EXPECT_EQ(text("to_string_normal", 1.5, 5, 3), "1.500");
+    EXPECT_EQ(text("to_string_normal", 0.1, 0, 100), "0.1");
+    EXPECT_EQ(text("to_string_normal", 1.0 / 3, 0, 100), "0.3333333333333333");
+    EXPECT_EQ(text("to_string_scientific", 1234.5, 0, 3), "1.235e3");
+    EXPECT_EQ(text("to_string_best", 0.001, 2.5, 6), "1.00e-3");  // 2.5 rounds to 2
+    EXPECT_EQ(runtimeError([&] { text("to_string_normal", 1, -1, 6); }), "Argument out of range.");
+    vm.realStack.truncate(0);
+    EXPECT_EQ(runtimeError([&] { text("to_string_best", 1, 0, NaN); }), "Argument out of range.");
+    vm.realStack.truncate(0);
+    EXPECT_EQ(runtimeError([&] { text("to_string_best", 1, 4294967296.0, 6); }),
+              "Argument out of range.");
+}
+
+// max is popped and checked before min; an error leaves min and the value on the stack.
+TEST_F(ConversionsTest, MaxIsCheckedFirst) {
+    push(1);
+    push(-1);
+    push(NaN);
+    EXPECT_EQ(runtimeError([&] { call("to_string_normal", {Type::Real, Type::Real, Type::Real}); }),
+              "Argument out of range.");
+    EXPECT_EQ(vm.realStack.size(), 2u);
+}
+
+TEST_F(ConversionsTest, ArrayForms) {
+    auto* row = makeRealArray({1, 2.5});
+    auto* matrix = new RealArray2D();
+    matrix->items = {retain(row), retain(emptyArray<RealArray>()), row};
+    vm.realArray2DStack.push(retain(matrix));
+    call("to_string", {Type::RealArray2D});
+    EXPECT_EQ(popString(), "[[1,2.5],[],[1,2.5]]");
+
+    vm.realArray2DStack.push(matrix);
+    push(2);
+    push(2);
+    call("to_string_normal", {Type::RealArray2D, Type::Real, Type::Real});
+    EXPECT_EQ(popString(), "[[1.00,2.50],[],[1.00,2.50]]");
+
+    vm.realArrayStack.push(retain(emptyArray<RealArray>()));
+    call("to_string", {Type::RealArray});
+    EXPECT_EQ(popString(), "[]");
+
+    vm.stringArrayStack.push(makeStringArray({"x", "y"}));
+    call("to_string", {Type::StringArray});
+    EXPECT_EQ(popString(), "[\"x\",\"y\"]");
+
+    auto* strings = new StringArray2D();
+    strings->items = {retain(emptyArray<StringArray>())};
+    vm.stringArray2DStack.push(strings);
+    call("to_string", {Type::StringArray2D});
+    EXPECT_EQ(popString(), "[[]]");
+
+    EXPECT_EQ(text("to_string", "a\"b\\"), "\"a\\\"b\\\\\"");
+}
+
+// The process locale must not leak into number text in either direction.
+TEST(NumberText, IgnoresProcessLocale) {
+    std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8") || !std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "de_DE.UTF-8 is not available";
+    EXPECT_EQ(format(2.5, 0, 6, N), "2.5");
+    EXPECT_EQ(format(1234567.25, 0, 6, N), "1234567.25");
+    EXPECT_EQ(toReal(String("2.5")), 2.5);
+    EXPECT_EQ(toReal(String("2,5")), 2);
+    std::setlocale(LC_ALL, previous.c_str());
+}
+
+}  // namespace
