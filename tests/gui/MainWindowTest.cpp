@@ -188,10 +188,13 @@ TEST_F(MainWindowTest, SyntaxErrorShowsOnlyTheReportAndSelectsItsStretch) {
     execute(source);
     EXPECT_EQ(probe.output().GetValue(), toWxString(report.text) + "\n");
     EXPECT_EQ(selectionOf(probe.editor()), stretchOf(report));
-    settle();
-    const wxPoint shown = probe.editor().PositionToCoords(report.pos);
-    EXPECT_GE(shown.y, 0);
-    EXPECT_LT(shown.y, probe.editor().GetClientSize().y);
+    // The text view scrolls once it has laid out the new text, which takes a few frames.
+    wxTextCtrl& editor = probe.editor();
+    const auto inView = [&] {
+        const wxPoint shown = editor.PositionToCoords(report.pos);
+        return shown.y >= 0 && shown.y + editor.GetCharHeight() <= editor.GetClientSize().y;
+    };
+    EXPECT_TRUE(yieldUntil(inView, 3000)) << editor.PositionToCoords(report.pos).y;
 }
 
 TEST_F(MainWindowTest, RunTimeErrorFollowsTheOutputPrintedBeforeIt) {
