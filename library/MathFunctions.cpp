@@ -1,3 +1,4 @@
+#include "engine/vm/RealOperations.h"
 #include "library/NativeSupport.h"
 #include "library/Registration.h"
 
@@ -49,8 +50,6 @@ double fraction(double x) {
     return std::modf(x, &whole);
 }
 double power(double x, double y) { return std::pow(x, y); }
-double squareRoot(double x) { return std::sqrt(x); }
-double square(double x) { return x * x; }
 double hypotenuse(double x, double y) { return std::hypot(x, y); }
 double exponential(double x) { return std::exp(x); }
 double naturalLog(double x) { return std::log(x); }
@@ -97,8 +96,8 @@ const FunctionRow MATH_ROWS[] = {
     {"ceil", native<apply1<ceilOf>>(), Real, {Real}},
     {"frac", native<apply1<fraction>>(), Real, {Real}},
     {"power", native<apply2<power>>(), Real, {Real, Real}},
-    {"sqrt", native<apply1<squareRoot>>(), Real, {Real}},
-    {"sqr", native<apply1<square>>(), Real, {Real}},
+    {"sqrt", realUnary<RealOperation::squareRoot>(), Real, {Real}},
+    {"sqr", realUnary<RealOperation::square>(), Real, {Real}},
     {"hypot", native<apply2<hypotenuse>>(), Real, {Real, Real}},
     {"exp", native<apply1<exponential>>(), Real, {Real}},
     {"ln", native<apply1<naturalLog>>(), Real, {Real}},

@@ -1,3 +1,4 @@
+#include "engine/vm/RealOperations.h"
 #include "library/NativeSupport.h"
 #include "library/Registration.h"
 
@@ -8,42 +9,7 @@ namespace Norv {
 
 namespace {
 
-// Binary real operators pop the right operand and replace the left one in place.
-template <double (*F)(double, double)>
-void realBinary(VirtualMachine& vm) {
-    double r = vm.realStack.pop();
-    double& l = vm.realStack.top();
-    l = F(l, r);
-}
-
-template <double (*F)(double)>
-void realUnary(VirtualMachine& vm) {
-    double& x = vm.realStack.top();
-    x = F(x);
-}
-
-double identity(double x) { return x; }
-double negate(double x) { return -x; }
-double add(double l, double r) { return l + r; }
-double subtract(double l, double r) { return l - r; }
-double multiply(double l, double r) { return l * r; }
-double divide(double l, double r) { return l / r; }
-
-// fmod is slow, and scripts mostly take remainders of whole numbers. Below 2^53 whole numbers
-// are exact in int64, where % truncates like fmod; a zero result takes the sign of l as
-// fmod's does (-6 % 3 is -0).
-double remainderOf(double l, double r) {
-    constexpr double EXACT = 9007199254740992.0;
-    if (std::fabs(l) <= EXACT && std::fabs(r) <= EXACT && r != 0.0) {
-        auto li = static_cast<int64_t>(l);
-        auto ri = static_cast<int64_t>(r);
-        if (static_cast<double>(li) == l && static_cast<double>(ri) == r) {
-            int64_t q = li % ri;
-            return q == 0 ? std::copysign(0.0, l) : static_cast<double>(q);
-        }
-    }
-    return std::fmod(l, r);
-}
+using namespace RealOperation;
 
 // Bit operators: the right operand is converted (and checked) before the left one.
 template <uint32_t (*F)(uint32_t, uint32_t)>
@@ -63,22 +29,6 @@ void complement(VirtualMachine& vm) {
     double& x = vm.realStack.top();
     x = ~toUnsignedArgument(x);
 }
-
-double truth(bool b) { return b ? 1.0 : 0.0; }
-// NaN compares false with everything, so it counts as false.
-bool isTrue(double x) { return x >= 0.5; }
-
-double equal(double l, double r) { return truth(l == r); }
-double notEqual(double l, double r) { return truth(l != r); }
-double greater(double l, double r) { return truth(l > r); }
-double less(double l, double r) { return truth(l < r); }
-double greaterEqual(double l, double r) { return truth(l >= r); }
-double lessEqual(double l, double r) { return truth(l <= r); }
-
-double logicalNot(double x) { return truth(!isTrue(x)); }
-double logicalAnd(double l, double r) { return truth(isTrue(l) && isTrue(r)); }
-double logicalOr(double l, double r) { return truth(isTrue(l) || isTrue(r)); }
-double logicalXor(double l, double r) { return truth(isTrue(l) != isTrue(r)); }
 
 void concatenateStrings(VirtualMachine& vm) {
     String r = vm.stringStack.pop();
@@ -124,13 +74,13 @@ void concatenateArrays(VirtualMachine& vm) {
 }
 
 const OperatorRow ROWS[] = {
-    {"+", native<realUnary<identity>>(), true, Type::Real, Type::Real, Type::Void},
-    {"-", native<realUnary<negate>>(), true, Type::Real, Type::Real, Type::Void},
-    {"+", native<realBinary<add>>(), false, Type::Real, Type::Real, Type::Real},
-    {"-", native<realBinary<subtract>>(), false, Type::Real, Type::Real, Type::Real},
-    {"*", native<realBinary<multiply>>(), false, Type::Real, Type::Real, Type::Real},
-    {"/", native<realBinary<divide>>(), false, Type::Real, Type::Real, Type::Real},
-    {"%", native<realBinary<remainderOf>>(), false, Type::Real, Type::Real, Type::Real},
+    {"+", realUnary<identity>(), true, Type::Real, Type::Real, Type::Void},
+    {"-", realUnary<negate>(), true, Type::Real, Type::Real, Type::Void},
+    {"+", realBinary<add>(), false, Type::Real, Type::Real, Type::Real},
+    {"-", realBinary<subtract>(), false, Type::Real, Type::Real, Type::Real},
+    {"*", realBinary<multiply>(), false, Type::Real, Type::Real, Type::Real},
+    {"/", realBinary<divide>(), false, Type::Real, Type::Real, Type::Real},
+    {"%", realBinary<remainderOf>(), false, Type::Real, Type::Real, Type::Real},
     {"+", native<concatenateStrings>(), false, Type::String, Type::String, Type::String},
     {"+", native<concatenateArrays<RealArray>>(), false, Type::RealArray, Type::RealArray,
      Type::RealArray},
@@ -146,22 +96,22 @@ const OperatorRow ROWS[] = {
     {"&", native<bitBinary<bitAnd>>(), false, Type::Real, Type::Real, Type::Real},
     {"|", native<bitBinary<bitOr>>(), false, Type::Real, Type::Real, Type::Real},
     {"^", native<bitBinary<bitXor>>(), false, Type::Real, Type::Real, Type::Real},
-    {"==", native<realBinary<equal>>(), false, Type::Real, Type::Real, Type::Real},
-    {"!=", native<realBinary<notEqual>>(), false, Type::Real, Type::Real, Type::Real},
-    {">", native<realBinary<greater>>(), false, Type::Real, Type::Real, Type::Real},
-    {"<", native<realBinary<less>>(), false, Type::Real, Type::Real, Type::Real},
-    {">=", native<realBinary<greaterEqual>>(), false, Type::Real, Type::Real, Type::Real},
-    {"<=", native<realBinary<lessEqual>>(), false, Type::Real, Type::Real, Type::Real},
+    {"==", realBinary<equal>(), false, Type::Real, Type::Real, Type::Real},
+    {"!=", realBinary<notEqual>(), false, Type::Real, Type::Real, Type::Real},
+    {">", realBinary<greater>(), false, Type::Real, Type::Real, Type::Real},
+    {"<", realBinary<less>(), false, Type::Real, Type::Real, Type::Real},
+    {">=", realBinary<greaterEqual>(), false, Type::Real, Type::Real, Type::Real},
+    {"<=", realBinary<lessEqual>(), false, Type::Real, Type::Real, Type::Real},
     {"==", native<compareStrings<isEqual>>(), false, Type::Real, Type::String, Type::String},
     {"!=", native<compareStrings<isNotEqual>>(), false, Type::Real, Type::String, Type::String},
     {">", native<compareStrings<isGreater>>(), false, Type::Real, Type::String, Type::String},
     {"<", native<compareStrings<isLess>>(), false, Type::Real, Type::String, Type::String},
     {">=", native<compareStrings<isGreaterEqual>>(), false, Type::Real, Type::String, Type::String},
     {"<=", native<compareStrings<isLessEqual>>(), false, Type::Real, Type::String, Type::String},
-    {"!", native<realUnary<logicalNot>>(), true, Type::Real, Type::Real, Type::Void},
-    {"&&", native<realBinary<logicalAnd>>(), false, Type::Real, Type::Real, Type::Real},
-    {"||", native<realBinary<logicalOr>>(), false, Type::Real, Type::Real, Type::Real},
-    {"^^", native<realBinary<logicalXor>>(), false, Type::Real, Type::Real, Type::Real},
+    {"!", realUnary<logicalNot>(), true, Type::Real, Type::Real, Type::Void},
+    {"&&", realBinary<logicalAnd>(), false, Type::Real, Type::Real, Type::Real},
+    {"||", realBinary<logicalOr>(), false, Type::Real, Type::Real, Type::Real},
+    {"^^", realBinary<logicalXor>(), false, Type::Real, Type::Real, Type::Real},
 };
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include "engine/vm/ElementAccess.h"
+#include "engine/vm/RealOperations.h"
 #include "engine/vm/ValueStacks.h"
 #include "engine/vm/VirtualMachine.h"
+
+#include <iterator>
+#include <type_traits>
+#include <vector>
 
 namespace Norv {
 
@@ -9,7 +14,7 @@ namespace {
 using CodeBuffer::read;
 
 // The processor clock is read once per block of this many instructions.
-constexpr uint32_t INSTRUCTIONS_PER_CHECK = 1000;
+constexpr int32_t INSTRUCTIONS_PER_CHECK = 1000;
 
 constexpr const char* INTERNAL_EXCEPTION = "Internal exception (";
 constexpr const char* UNKNOWN_INTERNAL_EXCEPTION = "Unknown internal exception.";
@@ -82,112 +87,359 @@ bool VirtualMachine::execute(int timeLimitSeconds, ErrorReport& report) {
     }
 }
 
-// The one long function: dispatch straight from the code bytes. The instruction pointer lives
-// in a register; each instruction first records it in `executing`, so that anything it raises
-// is reported at its position.
-void VirtualMachine::interpret() {
-    const uint8_t* ip = code + functions[0].codeOffset;
-    for (uint64_t executed = 0;; executed += INSTRUCTIONS_PER_CHECK) {
-        executing = ip;
-        checkTime(executed);
-        for (uint32_t n = 0; n < INSTRUCTIONS_PER_CHECK; ++n) {
-            executing = ip;
-            switch (static_cast<OpCode>(read<int32_t>(ip))) {
-                case OpCode::PushReal: realStack.push(read<double>(ip + 12)); break;
-                case OpCode::MakeRealArray: makeArray<Type::RealArray>(*this, ip); break;
-                case OpCode::MakeRealArray2D: makeArray<Type::RealArray2D>(*this, ip); break;
-                case OpCode::PushString: stringStack.push(stringConstants[operand(ip)]); break;
-                case OpCode::MakeStringArray: makeArray<Type::StringArray>(*this, ip); break;
-                case OpCode::MakeStringArray2D: makeArray<Type::StringArray2D>(*this, ip); break;
+namespace {
 
-                case OpCode::IndexRealArray: indexElement<Type::RealArray, false>(*this, ip); break;
-                case OpCode::IndexRealArray2D: indexElement<Type::RealArray2D, true>(*this, ip); break;
-                case OpCode::IndexStringArray: indexElement<Type::StringArray, false>(*this, ip); break;
-                case OpCode::IndexStringArray2D: indexElement<Type::StringArray2D, false>(*this, ip); break;
+// The real stack as the interpreter loop sees it: three pointers that live in registers. The
+// stack object itself is brought up to date (`save`) before anything else can look at it
+// (handlers, calls, the clock seam) and re-read (`load`) afterwards, since any of those may
+// have grown or shrunk it.
+struct RealRegisters {
+    double* items;
+    double* top;  // one past the top entry
+    double* end;  // one past the last entry the storage can hold
 
-                case OpCode::PopReal: drop<Type::Real>(*this); break;
-                case OpCode::PopRealArray: drop<Type::RealArray>(*this); break;
-                case OpCode::PopRealArray2D: drop<Type::RealArray2D>(*this); break;
-                case OpCode::PopString: drop<Type::String>(*this); break;
-                case OpCode::PopStringArray: drop<Type::StringArray>(*this); break;
-                case OpCode::PopStringArray2D: drop<Type::StringArray2D>(*this); break;
-
-                case OpCode::ClearReal: variable<Type::Real>(*this, ip) = 0.0; break;
-                case OpCode::ClearRealArray: clear<Type::RealArray>(*this, ip); break;
-                case OpCode::ClearRealArray2D: clear<Type::RealArray2D>(*this, ip); break;
-                case OpCode::ClearString: clear<Type::String>(*this, ip); break;
-                case OpCode::ClearStringArray: clear<Type::StringArray>(*this, ip); break;
-                case OpCode::ClearStringArray2D: clear<Type::StringArray2D>(*this, ip); break;
-
-                case OpCode::LoadReal: load<Type::Real>(*this, ip); break;
-                case OpCode::LoadRealArray: load<Type::RealArray>(*this, ip); break;
-                case OpCode::LoadRealArray2D: load<Type::RealArray2D>(*this, ip); break;
-                case OpCode::LoadString: load<Type::String>(*this, ip); break;
-                case OpCode::LoadStringArray: load<Type::StringArray>(*this, ip); break;
-                case OpCode::LoadStringArray2D: load<Type::StringArray2D>(*this, ip); break;
-
-                case OpCode::StoreReal: store<Type::Real>(*this, ip); break;
-                case OpCode::StoreRealArray: store<Type::RealArray>(*this, ip); break;
-                case OpCode::StoreRealArrayElement: storeElement<Type::RealArray>(*this, ip); break;
-                case OpCode::StoreRealArray2D: store<Type::RealArray2D>(*this, ip); break;
-                case OpCode::StoreRealArray2DRow: storeElement<Type::RealArray2D>(*this, ip); break;
-                case OpCode::StoreRealArray2DElement: storeElement2D<Type::RealArray2D>(*this, ip); break;
-                case OpCode::StoreString: store<Type::String>(*this, ip); break;
-                case OpCode::StoreStringArray: store<Type::StringArray>(*this, ip); break;
-                case OpCode::StoreStringArrayElement: storeElement<Type::StringArray>(*this, ip); break;
-                case OpCode::StoreStringArray2D: store<Type::StringArray2D>(*this, ip); break;
-                case OpCode::StoreStringArray2DRow: storeElement<Type::StringArray2D>(*this, ip); break;
-                case OpCode::StoreStringArray2DElement: storeElement2D<Type::StringArray2D>(*this, ip); break;
-
-                // The seven members differ only in what the handler pushes.
-                case OpCode::CallNativeVoid:
-                case OpCode::CallNativeReal:
-                case OpCode::CallNativeRealArray:
-                case OpCode::CallNativeRealArray2D:
-                case OpCode::CallNativeString:
-                case OpCode::CallNativeStringArray:
-                case OpCode::CallNativeStringArray2D: natives[operand(ip)](*this); break;
-
-                case OpCode::CallFunction: ip = callFunction(operand(ip), ip + 16); continue;
-                case OpCode::Jump: ip += operand(ip); continue;
-                // NaN is not below 0.5: it counts as true and does not jump.
-                case OpCode::JumpIfFalse: ip += realStack.pop() < 0.5 ? operand(ip) : 16; continue;
-
-                // A return from the main function ends the run; its result stays for the
-                // destructor to release.
-                case OpCode::ReturnVoid:
-                    if (frames.size() == 1) return;
-                    ip = leaveFunction();
-                    continue;
-                case OpCode::ReturnReal:
-                    if (frames.size() == 1) return;
-                    ip = returnWith<Type::Real>();
-                    continue;
-                case OpCode::ReturnRealArray:
-                    if (frames.size() == 1) return;
-                    ip = returnWith<Type::RealArray>();
-                    continue;
-                case OpCode::ReturnRealArray2D:
-                    if (frames.size() == 1) return;
-                    ip = returnWith<Type::RealArray2D>();
-                    continue;
-                case OpCode::ReturnString:
-                    if (frames.size() == 1) return;
-                    ip = returnWith<Type::String>();
-                    continue;
-                case OpCode::ReturnStringArray:
-                    if (frames.size() == 1) return;
-                    ip = returnWith<Type::StringArray>();
-                    continue;
-                case OpCode::ReturnStringArray2D:
-                    if (frames.size() == 1) return;
-                    ip = returnWith<Type::StringArray2D>();
-                    continue;
-            }
-            // Read again rather than kept: one register fewer across the handlers.
-            ip += OPCODE_SIZES[read<int32_t>(ip)];
-        }
+    void load(VmStack<double>& stack) {
+        items = stack.data();
+        top = items + stack.size();
+        end = items + stack.capacity();
     }
+    void save(VmStack<double>& stack) const { stack.setSize(static_cast<uint32_t>(top - items)); }
+};
+
+// Out of line: the stack is full, which the loop should not pay for on every push.
+[[gnu::noinline]] void pushGrowing(VmStack<double>& stack, double value) { stack.push(value); }
+
+template <double (*F)(double)>
+[[gnu::always_inline]] inline void applyUnary(RealRegisters& reals) {
+    reals.top[-1] = F(reals.top[-1]);
+}
+
+template <double (*F)(double, double)>
+[[gnu::always_inline]] inline void applyBinary(RealRegisters& reals) {
+    --reals.top;
+    reals.top[-1] = F(reals.top[-1], reals.top[0]);
+}
+
+// Pushes onto the real stack held in registers; `ip` is recorded first in case the stack has
+// to grow and the growth fails.
+[[gnu::always_inline]] inline void pushReal(VirtualMachine& vm, RealRegisters& reals, const uint8_t* ip,
+                                            double value) {
+    if (reals.top == reals.end) [[unlikely]] {
+        reals.save(vm.realStack);
+        vm.executing = ip;
+        pushGrowing(vm.realStack, value);
+        reals.load(vm.realStack);
+    } else {
+        *reals.top++ = value;
+    }
+}
+
+// The real variable named by the (slot, function) operands of the instruction at `ip`.
+[[gnu::always_inline]] inline double& realVariable(const FunctionInfo* functions, RealRegisters& reals,
+                                                   const uint8_t* ip) {
+    auto slot = read<int32_t>(ip + 12);
+    auto function = read<int32_t>(ip + 16);
+    return reals.items[functions[function].types[Type::Real].base + slot];
+}
+
+// Runs an instruction that works through the stack objects: the real stack is saved before
+// and re-read after, and `ip` recorded for the errors it may raise.
+template <class Action>
+[[gnu::always_inline]] inline auto throughStacks(VirtualMachine& vm, RealRegisters& reals, const uint8_t* ip,
+                                                 Action action) {
+    reals.save(vm.realStack);
+    vm.executing = ip;
+    if constexpr (std::is_void_v<decltype(action())>) {
+        action();
+        reals.load(vm.realStack);
+    } else {
+        auto result = action();
+        reals.load(vm.realStack);
+        return result;
+    }
+}
+
+// The handlers that the loop runs inline, in the order of its jump targets.
+#define NORV_UNARY_HANDLER(name) &realUnaryHandler<RealOperation::name>,
+#define NORV_BINARY_HANDLER(name) &realBinaryHandler<RealOperation::name>,
+constexpr NativeHandler::Function INLINE_HANDLERS[] = {
+    NORV_INLINE_REAL_OPERATIONS(NORV_UNARY_HANDLER, NORV_BINARY_HANDLER)};
+#undef NORV_UNARY_HANDLER
+#undef NORV_BINARY_HANDLER
+
+// Where the loop goes for each native of the program: the inline copy of a recognised
+// handler, or the plain call.
+std::vector<const void*> nativeTargets(const std::vector<NativeHandler>& natives,
+                                       const void* const* inlineTargets, const void* call) {
+    std::vector<const void*> targets(natives.size(), call);
+    for (size_t k = 0; k < natives.size(); ++k)
+        for (size_t i = 0; i < std::size(INLINE_HANDLERS); ++i)
+            if (natives[k].function == INLINE_HANDLERS[i]) targets[k] = inlineTargets[i];
+    return targets;
+}
+
+}  // namespace
+
+// The one long function: threaded dispatch straight from the code bytes, each instruction
+// jumping to the next one's target. The instruction pointer, the countdown to the next clock
+// check and the real stack's top live in registers. `executing` is set before anything that
+// can raise (including a push that grows a stack), so errors are reported at the instruction
+// that was running; the cheap real instructions that cannot raise skip it.
+void VirtualMachine::interpret() {
+#define NORV_TARGET(name, size, shape) &&op_##name,
+    static const void* const OPCODE_TARGETS[] = {NORV_OPCODES(NORV_TARGET)};
+#undef NORV_TARGET
+#define NORV_TARGET(name) &&inline_##name,
+    static const void* const INLINE_TARGETS[] = {NORV_INLINE_REAL_OPERATIONS(NORV_TARGET, NORV_TARGET)};
+#undef NORV_TARGET
+    static_assert(std::size(INLINE_TARGETS) == std::size(INLINE_HANDLERS));
+    const std::vector<const void*> nativeJumps = nativeTargets(program.natives, INLINE_TARGETS, &&call_native);
+
+#define NORV_DISPATCH()                         \
+    if (--countdown == 0) goto check_time;      \
+    goto* OPCODE_TARGETS[read<int32_t>(ip)]
+#define NORV_NEXT(size) \
+    ip += (size);       \
+    NORV_DISPATCH()
+
+    const uint8_t* ip = code + functions[0].codeOffset;
+    RealRegisters reals{};
+    reals.load(realStack);
+    uint64_t executed = 0;
+    int32_t countdown = 1;
+
+    goto check_time;
+
+check_time:
+    reals.save(realStack);
+    executing = ip;
+    checkTime(executed);
+    executed += INSTRUCTIONS_PER_CHECK;
+    countdown = INSTRUCTIONS_PER_CHECK;
+    goto* OPCODE_TARGETS[read<int32_t>(ip)];
+
+op_PushReal:
+    pushReal(*this, reals, ip, read<double>(ip + 12));
+    NORV_NEXT(20);
+op_MakeRealArray:
+    throughStacks(*this, reals, ip, [this, ip] { makeArray<Type::RealArray>(*this, ip); });
+    NORV_NEXT(16);
+op_MakeRealArray2D:
+    throughStacks(*this, reals, ip, [this, ip] { makeArray<Type::RealArray2D>(*this, ip); });
+    NORV_NEXT(16);
+op_PushString:
+    throughStacks(*this, reals, ip, [this, ip] { stringStack.push(stringConstants[operand(ip)]); });
+    NORV_NEXT(16);
+op_MakeStringArray:
+    throughStacks(*this, reals, ip, [this, ip] { makeArray<Type::StringArray>(*this, ip); });
+    NORV_NEXT(16);
+op_MakeStringArray2D:
+    throughStacks(*this, reals, ip, [this, ip] { makeArray<Type::StringArray2D>(*this, ip); });
+    NORV_NEXT(16);
+
+op_IndexRealArray: {
+    executing = ip;
+    uint32_t index = plainIndex(reals.top[-1]);
+    if (ip[12] != 0) --reals.top;
+    RealArray* array = realArrayStack.top();
+    checkIndex(index, array->items.size());
+    pushReal(*this, reals, ip, array->items[index]);
+    release(realArrayStack.pop());
+    NORV_NEXT(16);
+}
+op_IndexRealArray2D: {
+    executing = ip;
+    uint32_t index = strictIndex(reals.top[-1]);
+    if (ip[12] != 0) --reals.top;
+    RealArray2D* matrix = realArray2DStack.top();
+    checkIndex(index, matrix->items.size());
+    realArrayStack.pushShared(matrix->items[index]);
+    release(realArray2DStack.pop());
+    NORV_NEXT(16);
+}
+op_IndexStringArray:
+    throughStacks(*this, reals, ip, [this, ip] { indexElement<Type::StringArray, false>(*this, ip); });
+    NORV_NEXT(16);
+op_IndexStringArray2D:
+    throughStacks(*this, reals, ip, [this, ip] { indexElement<Type::StringArray2D, false>(*this, ip); });
+    NORV_NEXT(16);
+
+op_PopReal:
+    --reals.top;
+    NORV_NEXT(12);
+op_PopRealArray:
+    throughStacks(*this, reals, ip, [this, ip] { drop<Type::RealArray>(*this); });
+    NORV_NEXT(12);
+op_PopRealArray2D:
+    throughStacks(*this, reals, ip, [this, ip] { drop<Type::RealArray2D>(*this); });
+    NORV_NEXT(12);
+op_PopString:
+    throughStacks(*this, reals, ip, [this, ip] { drop<Type::String>(*this); });
+    NORV_NEXT(12);
+op_PopStringArray:
+    throughStacks(*this, reals, ip, [this, ip] { drop<Type::StringArray>(*this); });
+    NORV_NEXT(12);
+op_PopStringArray2D:
+    throughStacks(*this, reals, ip, [this, ip] { drop<Type::StringArray2D>(*this); });
+    NORV_NEXT(12);
+
+op_ClearReal:
+    realVariable(functions, reals, ip) = 0.0;
+    NORV_NEXT(20);
+op_ClearRealArray:
+    throughStacks(*this, reals, ip, [this, ip] { clear<Type::RealArray>(*this, ip); });
+    NORV_NEXT(20);
+op_ClearRealArray2D:
+    throughStacks(*this, reals, ip, [this, ip] { clear<Type::RealArray2D>(*this, ip); });
+    NORV_NEXT(20);
+op_ClearString:
+    throughStacks(*this, reals, ip, [this, ip] { clear<Type::String>(*this, ip); });
+    NORV_NEXT(20);
+op_ClearStringArray:
+    throughStacks(*this, reals, ip, [this, ip] { clear<Type::StringArray>(*this, ip); });
+    NORV_NEXT(20);
+op_ClearStringArray2D:
+    throughStacks(*this, reals, ip, [this, ip] { clear<Type::StringArray2D>(*this, ip); });
+    NORV_NEXT(20);
+
+op_LoadReal:
+    pushReal(*this, reals, ip, realVariable(functions, reals, ip));
+    NORV_NEXT(20);
+op_LoadRealArray:
+    executing = ip;
+    load<Type::RealArray>(*this, ip);
+    NORV_NEXT(20);
+op_LoadRealArray2D:
+    executing = ip;
+    load<Type::RealArray2D>(*this, ip);
+    NORV_NEXT(20);
+op_LoadString:
+    throughStacks(*this, reals, ip, [this, ip] { load<Type::String>(*this, ip); });
+    NORV_NEXT(20);
+op_LoadStringArray:
+    throughStacks(*this, reals, ip, [this, ip] { load<Type::StringArray>(*this, ip); });
+    NORV_NEXT(20);
+op_LoadStringArray2D:
+    throughStacks(*this, reals, ip, [this, ip] { load<Type::StringArray2D>(*this, ip); });
+    NORV_NEXT(20);
+
+op_StoreReal:
+    realVariable(functions, reals, ip) = reals.top[-1];
+    NORV_NEXT(20);
+op_StoreRealArray:
+    throughStacks(*this, reals, ip, [this, ip] { store<Type::RealArray>(*this, ip); });
+    NORV_NEXT(20);
+// The value is popped and pushed back, so the push needs no room.
+op_StoreRealArrayElement: {
+    executing = ip;
+    double value = reals.top[-1];
+    uint32_t i = plainIndex(reals.top[-2]);
+    uniqueElement(variable<Type::RealArray>(*this, ip), i) = value;
+    reals.top[-2] = value;
+    --reals.top;
+    NORV_NEXT(20);
+}
+op_StoreRealArray2D:
+    throughStacks(*this, reals, ip, [this, ip] { store<Type::RealArray2D>(*this, ip); });
+    NORV_NEXT(20);
+op_StoreRealArray2DRow:
+    throughStacks(*this, reals, ip, [this, ip] { storeElement<Type::RealArray2D>(*this, ip); });
+    NORV_NEXT(20);
+op_StoreRealArray2DElement: {
+    executing = ip;
+    double value = reals.top[-1];
+    uint32_t j = plainIndex(reals.top[-2]);
+    uint32_t i = plainIndex(reals.top[-3]);
+    uniqueElement(uniqueElement(variable<Type::RealArray2D>(*this, ip), i), j) = value;
+    reals.top[-3] = value;
+    reals.top -= 2;
+    NORV_NEXT(20);
+}
+op_StoreString:
+    throughStacks(*this, reals, ip, [this, ip] { store<Type::String>(*this, ip); });
+    NORV_NEXT(20);
+op_StoreStringArray:
+    throughStacks(*this, reals, ip, [this, ip] { store<Type::StringArray>(*this, ip); });
+    NORV_NEXT(20);
+op_StoreStringArrayElement:
+    throughStacks(*this, reals, ip, [this, ip] { storeElement<Type::StringArray>(*this, ip); });
+    NORV_NEXT(20);
+op_StoreStringArray2D:
+    throughStacks(*this, reals, ip, [this, ip] { store<Type::StringArray2D>(*this, ip); });
+    NORV_NEXT(20);
+op_StoreStringArray2DRow:
+    throughStacks(*this, reals, ip, [this, ip] { storeElement<Type::StringArray2D>(*this, ip); });
+    NORV_NEXT(20);
+op_StoreStringArray2DElement:
+    throughStacks(*this, reals, ip, [this, ip] { storeElement2D<Type::StringArray2D>(*this, ip); });
+    NORV_NEXT(20);
+
+// The seven members differ only in what the handler pushes.
+op_CallNativeVoid:
+op_CallNativeReal:
+op_CallNativeRealArray:
+op_CallNativeRealArray2D:
+op_CallNativeString:
+op_CallNativeStringArray:
+op_CallNativeStringArray2D:
+    goto* nativeJumps[static_cast<uint32_t>(operand(ip))];
+call_native:
+    throughStacks(*this, reals, ip, [this, ip] { natives[operand(ip)](*this); });
+    NORV_NEXT(16);
+#define NORV_UNARY_TARGET(name)                     \
+    inline_##name : applyUnary<RealOperation::name>(reals); \
+    NORV_NEXT(16);
+#define NORV_BINARY_TARGET(name)                     \
+    inline_##name : applyBinary<RealOperation::name>(reals); \
+    NORV_NEXT(16);
+    NORV_INLINE_REAL_OPERATIONS(NORV_UNARY_TARGET, NORV_BINARY_TARGET)
+#undef NORV_UNARY_TARGET
+#undef NORV_BINARY_TARGET
+
+op_CallFunction:
+    ip = throughStacks(*this, reals, ip, [this, ip] { return callFunction(operand(ip), ip + 16); });
+    NORV_DISPATCH();
+op_Jump:
+    ip += operand(ip);
+    NORV_DISPATCH();
+// NaN is not below 0.5: it counts as true and does not jump.
+op_JumpIfFalse:
+    --reals.top;
+    ip += *reals.top < 0.5 ? operand(ip) : 16;
+    NORV_DISPATCH();
+
+// A return from the main function ends the run; its result stays for the destructor to
+// release.
+op_ReturnVoid:
+    if (frames.size() == 1) return reals.save(realStack);
+    ip = throughStacks(*this, reals, ip, [this, ip] { return leaveFunction(); });
+    NORV_DISPATCH();
+op_ReturnReal:
+    if (frames.size() == 1) return reals.save(realStack);
+    ip = throughStacks(*this, reals, ip, [this, ip] { return returnWith<Type::Real>(); });
+    NORV_DISPATCH();
+op_ReturnRealArray:
+    if (frames.size() == 1) return reals.save(realStack);
+    ip = throughStacks(*this, reals, ip, [this, ip] { return returnWith<Type::RealArray>(); });
+    NORV_DISPATCH();
+op_ReturnRealArray2D:
+    if (frames.size() == 1) return reals.save(realStack);
+    ip = throughStacks(*this, reals, ip, [this, ip] { return returnWith<Type::RealArray2D>(); });
+    NORV_DISPATCH();
+op_ReturnString:
+    if (frames.size() == 1) return reals.save(realStack);
+    ip = throughStacks(*this, reals, ip, [this, ip] { return returnWith<Type::String>(); });
+    NORV_DISPATCH();
+op_ReturnStringArray:
+    if (frames.size() == 1) return reals.save(realStack);
+    ip = throughStacks(*this, reals, ip, [this, ip] { return returnWith<Type::StringArray>(); });
+    NORV_DISPATCH();
+op_ReturnStringArray2D:
+    if (frames.size() == 1) return reals.save(realStack);
+    ip = throughStacks(*this, reals, ip, [this, ip] { return returnWith<Type::StringArray2D>(); });
+    NORV_DISPATCH();
+#undef NORV_NEXT
+#undef NORV_DISPATCH
 }
 
 }  // namespace Norv

@@ -75,6 +75,12 @@ public:
     T& fromTop(uint32_t depth) { return items_[count_ - 1 - depth]; }
     uint32_t size() const { return count_; }
     uint32_t capacity() const { return capacity_; }
+    // Direct access for the interpreter, which keeps the real stack's top in registers.
+    T* data() { return items_; }
+    void setSize(uint32_t n) {
+        static_assert(std::is_trivially_copyable_v<T> && !std::is_pointer_v<T>);
+        count_ = n;
+    }
 
     // Disposes entries above `n`, from the top down.
     void truncate(uint32_t n) {

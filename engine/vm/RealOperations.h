@@ -1,0 +1,95 @@
+#pragma once
+
+#include "engine/core/Program.h"
+#include "engine/vm/VirtualMachine.h"
+
+#include <cmath>
+#include <cstdint>
+
+// The real operators and the cheapest real functions, as plain arithmetic and as native
+// handlers built from it. The library registers these very handlers; the interpreter
+// recognises them by their function pointers and applies the same arithmetic in place, which
+// saves the call that dominates arithmetic-heavy scripts. A script's meaning is therefore the
+// same whichever way an operation runs.
+namespace Norv {
+
+namespace RealOperation {
+
+inline double truth(bool b) { return b ? 1.0 : 0.0; }
+// NaN compares false with everything, so it counts as false.
+[[gnu::always_inline]] inline bool isTrue(double x) { return x >= 0.5; }
+
+[[gnu::always_inline]] inline double identity(double x) { return x; }
+[[gnu::always_inline]] inline double negate(double x) { return -x; }
+[[gnu::always_inline]] inline double logicalNot(double x) { return truth(!isTrue(x)); }
+[[gnu::always_inline]] inline double squareRoot(double x) { return std::sqrt(x); }
+[[gnu::always_inline]] inline double square(double x) { return x * x; }
+
+[[gnu::always_inline]] inline double add(double l, double r) { return l + r; }
+[[gnu::always_inline]] inline double subtract(double l, double r) { return l - r; }
+[[gnu::always_inline]] inline double multiply(double l, double r) { return l * r; }
+[[gnu::always_inline]] inline double divide(double l, double r) { return l / r; }
+
+// fmod is slow, and scripts mostly take remainders of whole numbers. Below 2^53 whole numbers
+// are exact in int64, where % truncates like fmod; a zero result takes the sign of l as
+// fmod's does (-6 % 3 is -0). Both conversions are exact exactly when the operands are whole
+// numbers in range, which the round trip tests.
+[[gnu::always_inline]] inline double remainderOf(double l, double r) {
+    constexpr double EXACT = 9007199254740992.0;
+    if (std::fabs(l) <= EXACT && std::fabs(r) <= EXACT && r != 0.0) {
+        auto li = static_cast<int64_t>(l);
+        auto ri = static_cast<int64_t>(r);
+        if (static_cast<double>(li) == l && static_cast<double>(ri) == r) {
+            int64_t q = li % ri;
+            return q == 0 ? std::copysign(0.0, l) : static_cast<double>(q);
+        }
+    }
+    return std::fmod(l, r);
+}
+
+[[gnu::always_inline]] inline double equal(double l, double r) { return truth(l == r); }
+[[gnu::always_inline]] inline double notEqual(double l, double r) { return truth(l != r); }
+[[gnu::always_inline]] inline double greater(double l, double r) { return truth(l > r); }
+[[gnu::always_inline]] inline double less(double l, double r) { return truth(l < r); }
+[[gnu::always_inline]] inline double greaterEqual(double l, double r) { return truth(l >= r); }
+[[gnu::always_inline]] inline double lessEqual(double l, double r) { return truth(l <= r); }
+[[gnu::always_inline]] inline double logicalAnd(double l, double r) { return truth(isTrue(l) && isTrue(r)); }
+[[gnu::always_inline]] inline double logicalOr(double l, double r) { return truth(isTrue(l) || isTrue(r)); }
+[[gnu::always_inline]] inline double logicalXor(double l, double r) { return truth(isTrue(l) != isTrue(r)); }
+
+}  // namespace RealOperation
+
+// The operations the interpreter runs inline, each once: UNARY(name) for real -> real,
+// BINARY(name) for real, real -> real. The interpreter expands this list into its jump targets.
+#define NORV_INLINE_REAL_OPERATIONS(UNARY, BINARY)                                               \
+    UNARY(identity) UNARY(negate) UNARY(logicalNot) UNARY(squareRoot) UNARY(square) BINARY(add) \
+    BINARY(subtract) BINARY(multiply) BINARY(divide) BINARY(remainderOf) BINARY(equal)              \
+    BINARY(notEqual) BINARY(greater) BINARY(less) BINARY(greaterEqual) BINARY(lessEqual)          \
+    BINARY(logicalAnd) BINARY(logicalOr) BINARY(logicalXor)
+
+// The result replaces the operand in place.
+template <double (*F)(double)>
+void realUnaryHandler(VirtualMachine& vm, void*) {
+    double& x = vm.realStack.top();
+    x = F(x);
+}
+
+// The right operand is popped, the result replaces the left one in place.
+template <double (*F)(double, double)>
+void realBinaryHandler(VirtualMachine& vm, void*) {
+    double r = vm.realStack.pop();
+    double& l = vm.realStack.top();
+    l = F(l, r);
+}
+
+template <double (*F)(double)>
+constexpr NativeHandler realUnary() {
+    return {&realUnaryHandler<F>, nullptr};
+}
+
+template <double (*F)(double, double)>
+constexpr NativeHandler realBinary() {
+    return {&realBinaryHandler<F>, nullptr};
+}
+
+}  // namespace Norv
