@@ -66,6 +66,7 @@ void CodeGenerator::popVariable() {
 
 void CodeGenerator::declareFunction(std::string name, TypeCode returnType) {
     visibleFunctions.push_back(static_cast<int32_t>(functionRecords.size()));
+    visibleByName[name].push_back(visibleFunctions.back());
     FunctionRecord record;
     record.name = std::move(name);
     record.returnType = returnType;
@@ -74,7 +75,10 @@ void CodeGenerator::declareFunction(std::string name, TypeCode returnType) {
 
 void CodeGenerator::addParameterType(TypeCode type) { functionRecords.back().argTypes.push_back(type); }
 
-void CodeGenerator::popVisibleFunction() { visibleFunctions.pop_back(); }
+void CodeGenerator::popVisibleFunction() {
+    visibleByName.find(functionRecords[visibleFunctions.back()].name)->second.pop_back();
+    visibleFunctions.pop_back();
+}
 
 int32_t CodeGenerator::findVariable(std::string_view name) const {
     for (auto i = static_cast<int32_t>(scope.size()) - 1; i >= 0; --i)
@@ -102,11 +106,14 @@ int32_t CodeGenerator::findBinaryOperator(std::string_view name, TypeCode left, 
 // Answers a function index (the position in functionRecords), not a position in the list of
 // visible functions.
 int32_t CodeGenerator::findScriptFunction(std::string_view name, const std::vector<TypeCode>& argTypes) const {
-    int32_t found = findLastMatch(static_cast<int32_t>(visibleFunctions.size()), name, argTypes,
-                                  [this](int32_t i) -> const FunctionRecord& {
-                                      return functionRecords[visibleFunctions[i]];
+    auto named = visibleByName.find(name);
+    if (named == visibleByName.end()) return NOT_FOUND;
+    const std::vector<int32_t>& candidates = named->second;
+    int32_t found = findLastMatch(static_cast<int32_t>(candidates.size()), name, argTypes,
+                                  [&](int32_t i) -> const FunctionRecord& {
+                                      return functionRecords[candidates[i]];
                                   });
-    return found < WRONG_ARGUMENTS ? visibleFunctions[found] : found;
+    return found < WRONG_ARGUMENTS ? candidates[found] : found;
 }
 
 int32_t CodeGenerator::findBuiltinFunction(std::string_view name, const std::vector<TypeCode>& argTypes) const {

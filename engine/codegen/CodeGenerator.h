@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Norv {
@@ -118,6 +119,13 @@ public:
     std::vector<FunctionSignature> builtinFunctions;
     std::vector<VariableRecord> scope;
     std::vector<int32_t> visibleFunctions;
+    // The visible functions again, by name, innermost last: a call of a built-in is first
+    // looked up among the script's functions, and a long script has thousands of them.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    std::unordered_map<std::string, std::vector<int32_t>, NameHash, std::equal_to<>> visibleByName;
     std::vector<FunctionRecord> functionRecords;
     int32_t nextNativeIndex = 0;
     int32_t currentFunction = 0;

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Times Norv against Lua 5.4 and Python 3 on the workloads in bench/workloads, side by side:
+# checks that the three programs of each workload print the same text, runs one hyperfine
+# comparison per workload, and prints a table of medians, the Norv/Lua ratios with their
+# geometric mean, and the peak memory of each program. Then times compiling alone (norv --check
+# against luac5.4 -p) on a generated script of 50,000 lines and one of 5,000 lines.
+# Usage: bench/compare.sh [hyperfine runs per program, default 5]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-5}
+
+scripts/setup.sh
+missing=()
+for p in lua5.4 hyperfine python3 time; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DNORV_BUILD_APP=OFF -DNORV_BUILD_BENCH=OFF >/dev/null
+cmake --build build-bench --target norv -j "$(nproc)" >/dev/null
+
+norv="build-bench/norv --time-limit 600"
+python=/usr/bin/python3
+workloads=(fib loop sieve nbody strings matmul closure primes)
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+for w in "${workloads[@]}"; do
+  dir=bench/workloads
+  $norv "$dir/$w.norv" >"$out/$w.norv.txt"
+  lua5.4 "$dir/$w.lua" >"$out/$w.lua.txt"
+  $python "$dir/$w.py" >"$out/$w.py.txt"
+  if ! cmp -s "$out/$w.norv.txt" "$out/$w.lua.txt" || ! cmp -s "$out/$w.norv.txt" "$out/$w.py.txt"; then
+    echo "$w: the outputs differ" >&2
+    diff "$out/$w.norv.txt" "$out/$w.lua.txt" >&2 || true
+    diff "$out/$w.norv.txt" "$out/$w.py.txt" >&2 || true
+    exit 1
+  fi
+done
+
+# Peak resident memory in KiB of one run.
+peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+
+rows=()
+for w in "${workloads[@]}"; do
+  dir=bench/workloads
+  hyperfine -N --warmup 1 --runs "$runs" --export-json "$out/$w.json" \
+    -n norv "$norv $dir/$w.norv" -n lua "lua5.4 $dir/$w.lua" -n python "$python $dir/$w.py" >&2
+  rows+=("$w $(python3 -c '
+import json, sys
+r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
+print(r["norv"], r["lua"], r["python"])' "$out/$w.json") \
+$(peak $norv "$dir/$w.norv") $(peak lua5.4 "$dir/$w.lua") $(peak $python "$dir/$w.py")")
+done
+
+printf '%s\n' "${rows[@]}" | python3 -c '
+import math, sys
+print("| workload | Norv s | Lua 5.4 s | Python s | Norv/Lua | Python/Norv | Norv MiB | Lua MiB | Python MiB |")
+print("|---|---|---|---|---|---|---|---|---|")
+ratios = []
+for line in sys.stdin:
+    w, n, l, p, mn, ml, mp = line.split()
+    n, l, p = float(n), float(l), float(p)
+    ratios.append(n / l)
+    print(f"| {w} | {n:.3f} | {l:.3f} | {p:.3f} | {n / l:.2f} | {p / n:.2f} | "
+          f"{int(mn) / 1024:.1f} | {int(ml) / 1024:.1f} | {int(mp) / 1024:.1f} |")
+print(f"| geometric mean | | | | {math.exp(sum(map(math.log, ratios)) / len(ratios)):.2f} | | | | |")
+'
+
+# Compile speed: bytes of source per second, and how the time grows with the length.
+for lines in 50000 5000; do
+  python3 bench/workloads/generate_compile.py "$lines" "$out/compile$lines.norv" "$out/compile$lines.lua"
+done
+hyperfine -N --warmup 1 --runs "$runs" --export-json "$out/compile.json" \
+  -n norv50k "build-bench/norv --check $out/compile50000.norv" -n luac50k "luac5.4 -p $out/compile50000.lua" \
+  -n norv5k "build-bench/norv --check $out/compile5000.norv" -n luac5k "luac5.4 -p $out/compile5000.lua" >&2
+python3 -c '
+import json, os, sys
+out = sys.argv[1]
+r = {x["command"]: x["median"] for x in json.load(open(out + "/compile.json"))["results"]}
+nb, lb = os.path.getsize(out + "/compile50000.norv"), os.path.getsize(out + "/compile50000.lua")
+print()
+print("| compiling 50,000 lines | s | MB/s | 50,000 / 5,000 lines time |")
+print("|---|---|---|---|")
+print(f"| norv --check | {r[\"norv50k\"]:.3f} | {nb / r[\"norv50k\"] / 1e6:.1f} | {r[\"norv50k\"] / r[\"norv5k\"]:.1f} |")
+print(f"| luac5.4 -p | {r[\"luac50k\"]:.3f} | {lb / r[\"luac50k\"] / 1e6:.1f} | {r[\"luac50k\"] / r[\"luac5k\"]:.1f} |")
+' "$out"
