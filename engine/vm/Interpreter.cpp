@@ -1,4 +1,5 @@
 #include "engine/vm/ElementAccess.h"
+#include "engine/vm/InstructionTargets.h"
 #include "engine/vm/RealOperations.h"
 #include "engine/vm/ValueStacks.h"
 #include "engine/vm/VirtualMachine.h"
@@ -159,23 +160,11 @@ template <class Action>
     }
 }
 
-// The handlers that the loop runs inline, in the order of its jump targets.
-#define NORV_UNARY_HANDLER(name) &realUnaryHandler<RealOperation::name>,
-#define NORV_BINARY_HANDLER(name) &realBinaryHandler<RealOperation::name>,
-constexpr NativeHandler::Function INLINE_HANDLERS[] = {
-    NORV_INLINE_REAL_OPERATIONS(NORV_UNARY_HANDLER, NORV_BINARY_HANDLER)};
-#undef NORV_UNARY_HANDLER
-#undef NORV_BINARY_HANDLER
-
-// Where the loop goes for each native of the program: the inline copy of a recognised
-// handler, or the plain call.
-std::vector<const void*> nativeTargets(const std::vector<NativeHandler>& natives,
-                                       const void* const* inlineTargets, const void* call) {
-    std::vector<const void*> targets(natives.size(), call);
-    for (size_t k = 0; k < natives.size(); ++k)
-        for (size_t i = 0; i < std::size(INLINE_HANDLERS); ++i)
-            if (natives[k].function == INLINE_HANDLERS[i]) targets[k] = inlineTargets[i];
-    return targets;
+// A real operand of a fused run: a variable (LoadReal) or a constant (PushReal).
+[[gnu::always_inline]] inline double operandAt(const FunctionInfo* functions, RealRegisters& reals,
+                                               const uint8_t* at) {
+    if (read<int32_t>(at) == opIndex(OpCode::PushReal)) return read<double>(at + 12);
+    return realVariable(functions, reals, at);
 }
 
 }  // namespace
@@ -192,12 +181,35 @@ void VirtualMachine::interpret() {
 #define NORV_TARGET(name) &&inline_##name,
     static const void* const INLINE_TARGETS[] = {NORV_INLINE_REAL_OPERATIONS(NORV_TARGET, NORV_TARGET)};
 #undef NORV_TARGET
-    static_assert(std::size(INLINE_TARGETS) == std::size(INLINE_HANDLERS));
-    const std::vector<const void*> nativeJumps = nativeTargets(program.natives, INLINE_TARGETS, &&call_native);
+#define NORV_NONE(name) nullptr,
+#define NORV_TARGET(name) &&pair_##name,
+    static const void* const PAIR[] = {NORV_INLINE_REAL_OPERATIONS(NORV_NONE, NORV_TARGET)};
+#undef NORV_TARGET
+#define NORV_TARGET(name) &&pair_store_##name,
+    static const void* const PAIR_STORE[] = {NORV_INLINE_REAL_OPERATIONS(NORV_NONE, NORV_TARGET)};
+#undef NORV_TARGET
+#define NORV_TARGET(name) &&pair_jump_##name,
+    static const void* const PAIR_JUMP[] = {NORV_INLINE_REAL_OPERATIONS(NORV_NONE, NORV_TARGET)};
+#undef NORV_TARGET
+#define NORV_TARGET(name) &&store_##name,
+    static const void* const STORE[] = {NORV_INLINE_REAL_OPERATIONS(NORV_NONE, NORV_TARGET)};
+#undef NORV_TARGET
+#define NORV_TARGET(name) &&jump_##name,
+    static const void* const JUMP[] = {NORV_INLINE_REAL_OPERATIONS(NORV_NONE, NORV_TARGET)};
+#undef NORV_TARGET
+#define NORV_TARGET(name) &&operand_##name,
+    static const void* const OPERAND[] = {NORV_INLINE_REAL_OPERATIONS(NORV_TARGET, NORV_NONE)};
+#undef NORV_TARGET
+#undef NORV_NONE
+    const LoopTargets loopTargets{OPCODE_TARGETS, INLINE_TARGETS, &&call_native, PAIR, PAIR_STORE,
+                                  PAIR_JUMP,      STORE,          JUMP,          OPERAND, &&assign};
+    const std::vector<int> inlineOps = inlineOperations(program.natives);
+    const std::vector<const void*> targets = instructionTargets(program.code, program.natives, loopTargets);
+    const void* const* const targetOf = targets.data();
 
 #define NORV_DISPATCH()                         \
     if (--countdown == 0) goto check_time;      \
-    goto* OPCODE_TARGETS[read<int32_t>(ip)]
+    goto* targetOf[(ip - code) / 4]
 #define NORV_NEXT(size) \
     ip += (size);       \
     NORV_DISPATCH()
@@ -216,6 +228,11 @@ check_time:
     checkTime(executed);
     executed += INSTRUCTIONS_PER_CHECK;
     countdown = INSTRUCTIONS_PER_CHECK;
+    goto* targetOf[(ip - code) / 4];
+
+// A fused run that may not run whole (the clock check falls inside it, or its push needs the
+// stack to grow) runs its first instruction alone.
+plain:
     goto* OPCODE_TARGETS[read<int32_t>(ip)];
 
 op_PushReal:
@@ -382,7 +399,8 @@ op_CallNativeRealArray2D:
 op_CallNativeString:
 op_CallNativeStringArray:
 op_CallNativeStringArray2D:
-    goto* nativeJumps[static_cast<uint32_t>(operand(ip))];
+    if (inlineOps[static_cast<uint32_t>(operand(ip))] < 0) goto call_native;
+    goto* INLINE_TARGETS[inlineOps[static_cast<uint32_t>(operand(ip))]];
 call_native:
     throughStacks(*this, reals, ip, [this, ip] { natives[operand(ip)](*this); });
     NORV_NEXT(16);
@@ -395,6 +413,50 @@ call_native:
     NORV_INLINE_REAL_OPERATIONS(NORV_UNARY_TARGET, NORV_BINARY_TARGET)
 #undef NORV_UNARY_TARGET
 #undef NORV_BINARY_TARGET
+
+// Fused runs: the countdown must cover the whole run, as if each instruction had been counted
+// on its own; none of them can raise, and the values in between never touch the stack.
+#define NORV_UNARY_FUSED(name)                                                         \
+    operand_##name : if (countdown < 2 || reals.top == reals.end) goto plain;          \
+    *reals.top++ = RealOperation::name(operandAt(functions, reals, ip));               \
+    countdown -= 1;                                                                    \
+    NORV_NEXT(36);
+#define NORV_BINARY_FUSED(name)                                                        \
+    pair_##name : if (countdown < 3 || reals.top == reals.end) goto plain;             \
+    *reals.top++ = RealOperation::name(operandAt(functions, reals, ip),                \
+                                       operandAt(functions, reals, ip + 20));          \
+    countdown -= 2;                                                                    \
+    NORV_NEXT(56);                                                                     \
+    pair_store_##name : if (countdown < 5) goto plain;                                 \
+    realVariable(functions, reals, ip + 56) = RealOperation::name(                     \
+        operandAt(functions, reals, ip), operandAt(functions, reals, ip + 20));        \
+    countdown -= 4;                                                                    \
+    NORV_NEXT(88);                                                                     \
+    pair_jump_##name : if (countdown < 4) goto plain;                                  \
+    ip += RealOperation::name(operandAt(functions, reals, ip),                         \
+                              operandAt(functions, reals, ip + 20)) < 0.5              \
+              ? 56 + operand(ip + 56)                                                  \
+              : 72;                                                                    \
+    countdown -= 3;                                                                    \
+    NORV_DISPATCH();                                                                   \
+    store_##name : if (countdown < 3) goto plain;                                      \
+    reals.top -= 2;                                                                    \
+    realVariable(functions, reals, ip + 16) = RealOperation::name(reals.top[0], reals.top[1]); \
+    countdown -= 2;                                                                    \
+    NORV_NEXT(48);                                                                     \
+    jump_##name : if (countdown < 2) goto plain;                                       \
+    reals.top -= 2;                                                                    \
+    ip += RealOperation::name(reals.top[0], reals.top[1]) < 0.5 ? 16 + operand(ip + 16) : 32; \
+    countdown -= 1;                                                                    \
+    NORV_DISPATCH();
+    NORV_INLINE_REAL_OPERATIONS(NORV_UNARY_FUSED, NORV_BINARY_FUSED)
+#undef NORV_UNARY_FUSED
+#undef NORV_BINARY_FUSED
+assign:
+    if (countdown < 3) goto plain;
+    realVariable(functions, reals, ip + 20) = operandAt(functions, reals, ip);
+    countdown -= 2;
+    NORV_NEXT(52);
 
 op_CallFunction:
     ip = throughStacks(*this, reals, ip, [this, ip] { return callFunction(operand(ip), ip + 16); });

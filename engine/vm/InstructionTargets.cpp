@@ -1,0 +1,91 @@
+#include "engine/vm/InstructionTargets.h"
+
+#include "engine/vm/CodeBuffer.h"
+#include "engine/vm/OpCodes.h"
+#include "engine/vm/RealOperations.h"
+
+#include <iterator>
+
+namespace Norv {
+
+namespace {
+
+#define NORV_UNARY_HANDLER(name) &realUnaryHandler<RealOperation::name>,
+#define NORV_BINARY_HANDLER(name) &realBinaryHandler<RealOperation::name>,
+constexpr NativeHandler::Function INLINE_HANDLERS[] = {
+    NORV_INLINE_REAL_OPERATIONS(NORV_UNARY_HANDLER, NORV_BINARY_HANDLER)};
+#undef NORV_UNARY_HANDLER
+#undef NORV_BINARY_HANDLER
+
+// Reads a program's code for fusion: opcodes past the end read as -1.
+class CodeReader {
+public:
+    CodeReader(const std::vector<uint8_t>& code, const std::vector<int>& inlineOps)
+        : code_(code), inlineOps_(inlineOps) {}
+
+    int32_t op(size_t at) const {
+        return at + INSTRUCTION_HEADER_SIZE <= code_.size() ? CodeBuffer::read<int32_t>(&code_[at]) : -1;
+    }
+    bool is(size_t at, OpCode expected) const { return op(at) == opIndex(expected); }
+    bool isOperand(size_t at) const { return is(at, OpCode::LoadReal) || is(at, OpCode::PushReal); }
+    bool isStorePop(size_t at) const { return is(at, OpCode::StoreReal) && is(at + 20, OpCode::PopReal); }
+    // The inline operation called by the instruction at `at`, or -1.
+    int inlineOp(size_t at) const {
+        if (!is(at, OpCode::CallNativeReal)) return -1;
+        return inlineOps_[CodeBuffer::read<int32_t>(&code_[at + 12])];
+    }
+
+private:
+    const std::vector<uint8_t>& code_;
+    const std::vector<int>& inlineOps_;
+};
+
+// The longest run starting at `at` that has a fused target, else the plain target. Loads and
+// pushes are both 20 bytes long, a native call 16.
+const void* targetAt(const CodeReader& code, size_t at, const LoopTargets& t) {
+    if (code.isOperand(at)) {
+        if (code.isOperand(at + 20)) {
+            int op = code.inlineOp(at + 40);
+            if (op >= 0 && t.pair[op]) {
+                if (code.isStorePop(at + 56)) return t.pairStore[op];
+                if (code.is(at + 56, OpCode::JumpIfFalse)) return t.pairJump[op];
+                return t.pair[op];
+            }
+        }
+        int op = code.inlineOp(at + 20);
+        if (op >= 0 && t.operand[op]) return t.operand[op];
+        if (code.isStorePop(at + 20)) return t.assign;
+    }
+    int op = code.inlineOp(at);
+    if (op >= 0) {
+        if (t.store[op] && code.isStorePop(at + 16)) return t.store[op];
+        if (t.jump[op] && code.is(at + 16, OpCode::JumpIfFalse)) return t.jump[op];
+        return t.inlineOps[op];
+    }
+    if (code.op(at) >= opIndex(OpCode::CallNativeVoid) && code.op(at) <= opIndex(OpCode::CallNativeStringArray2D))
+        return t.nativeCall;
+    return t.opcodes[code.op(at)];
+}
+
+}  // namespace
+
+std::vector<int> inlineOperations(const std::vector<NativeHandler>& natives) {
+    std::vector<int> result(natives.size(), -1);
+    for (size_t k = 0; k < natives.size(); ++k)
+        for (size_t i = 0; i < std::size(INLINE_HANDLERS); ++i)
+            if (natives[k].function == INLINE_HANDLERS[i]) result[k] = static_cast<int>(i);
+    return result;
+}
+
+std::vector<const void*> instructionTargets(const std::vector<uint8_t>& code,
+                                            const std::vector<NativeHandler>& natives,
+                                            const LoopTargets& targets) {
+    std::vector<int> inlineOps = inlineOperations(natives);
+    CodeReader reader(code, inlineOps);
+    std::vector<const void*> result(code.size() / 4 + 1, nullptr);
+    for (size_t at = 0; at + INSTRUCTION_HEADER_SIZE <= code.size(); at += sizeOf(static_cast<OpCode>(reader.op(at))))
+        result[at / 4] = targetAt(reader, at, targets);
+    return result;
+}
+
+}  // namespace Norv

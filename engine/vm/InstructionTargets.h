@@ -1,0 +1,37 @@
+#pragma once
+
+#include "engine/core/Program.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Norv {
+
+// The jump targets of the interpreter loop, for choosing where each instruction of a program
+// goes. The fused targets run a short run of instructions in one step; they are indexed by
+// the inline real operation (nullptr where the operation has no such form).
+struct LoopTargets {
+    const void* const* opcodes;     // by opcode: the plain handlers
+    const void* const* inlineOps;   // a native call of a recognised handler, run inline
+    const void* nativeCall;         // any other native call
+    const void* const* pair;        // Load|Push, Load|Push, binary operation
+    const void* const* pairStore;   // ... StoreReal, PopReal
+    const void* const* pairJump;    // ... JumpIfFalse
+    const void* const* store;       // binary operation, StoreReal, PopReal
+    const void* const* jump;        // binary operation, JumpIfFalse
+    const void* const* operand;     // Load|Push, unary operation
+    const void* assign;             // Load|Push, StoreReal, PopReal
+};
+
+// Index of each native's handler among the inline real operations, or -1.
+std::vector<int> inlineOperations(const std::vector<NativeHandler>& natives);
+
+// One target per four bytes of code (every instruction starts at a multiple of four): the
+// target of the instruction starting there, fused with the ones after it where they form one
+// of the runs above. An instruction inside a fused run keeps its own target, so a jump into
+// the middle of a run is still right.
+std::vector<const void*> instructionTargets(const std::vector<uint8_t>& code,
+                                            const std::vector<NativeHandler>& natives,
+                                            const LoopTargets& targets);
+
+}  // namespace Norv
