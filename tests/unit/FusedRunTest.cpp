@@ -1,0 +1,87 @@
+#include "VmTestAssembler.h"
+
+#include "engine/vm/RealOperations.h"
+
+#include <gtest/gtest.h>
+
+using namespace Norv;
+using namespace Norv::Testing;
+
+namespace {
+
+// The interpreter runs some short runs of real instructions as one step. Each instruction
+// still counts on its own towards the clock check, so a time-out falls between the same two
+// instructions whether or not they were fused, and a jump into the middle of a run works.
+class FusedRunTest : public ::testing::Test {
+protected:
+    // x = x + 1 forever: LoadReal, PushReal, the add handler, StoreReal, PopReal, Jump. Each
+    // instruction gets its own source position (its index), so the report names it.
+    void countForever() {
+        a.program.source = std::string(8, 'x');
+        a.globals({1, 0, 0, 0, 0, 0});
+        a.program.natives.push_back(realBinary<RealOperation::add>());
+        a.at = {0, 1};
+        a.var(OpCode::ClearReal, 0);
+        int32_t loop = a.here();
+        a.at = {1, 1};
+        a.var(OpCode::LoadReal, 0);
+        a.at = {2, 1};
+        a.real(1);
+        a.at = {3, 1};
+        a.op(OpCode::CallNativeReal, 0);
+        a.at = {4, 1};
+        a.var(OpCode::StoreReal, 0);
+        a.at = {5, 1};
+        a.op(OpCode::PopReal);
+        a.at = {6, 1};
+        a.patch(a.op(OpCode::Jump, 0), loop);
+    }
+
+    VmTestAssembler a;
+    ErrorReport report;
+};
+
+// 1 + 6k instructions have run after k turns; the check after 1000 comes after 166 turns and
+// 3 more instructions (LoadReal, PushReal, the add), so the time-out is reported at StoreReal.
+TEST_F(FusedRunTest, ClockCheckFallsInsideARunWhereItWouldWithoutFusion) {
+    countForever();
+    VirtualMachine vm(a.program);
+    vm.instructionBudget = 1000;
+    EXPECT_FALSE(vm.execute(5, report));
+    EXPECT_EQ(report.pos, 4u);
+    for (uint64_t budget : {2000u, 3000u, 4000u, 5000u, 6000u}) {
+        VirtualMachine again(a.program);
+        again.instructionBudget = budget;
+        EXPECT_FALSE(again.execute(5, report));
+        EXPECT_EQ(report.pos, 1 + (budget - 1) % 6) << budget;
+    }
+}
+
+// The loop's jump lands on the PushReal inside the fused run: LoadReal x once, then
+// (PushReal 1, add) repeated, so the stack holds x + n.
+TEST_F(FusedRunTest, JumpIntoTheMiddleOfARun) {
+    a.globals({1, 0, 0, 0, 0, 0});
+    a.program.natives.push_back(realBinary<RealOperation::add>());
+    a.var(OpCode::ClearReal, 0);
+    a.var(OpCode::LoadReal, 0);
+    int32_t loop = a.here();
+    a.real(1);
+    a.op(OpCode::CallNativeReal, 0);
+    a.var(OpCode::StoreReal, 0);
+    a.var(OpCode::LoadReal, 0);
+    a.real(5);
+    int32_t less = static_cast<int32_t>(a.program.natives.size());
+    a.program.natives.push_back(realBinary<RealOperation::less>());
+    a.op(OpCode::CallNativeReal, less);
+    int32_t exit = a.op(OpCode::JumpIfFalse, 0);
+    a.patch(exit, exit + 16 + 16);  // past itself and the jump back
+    a.patch(a.op(OpCode::Jump, 0), loop);
+    a.op(OpCode::ReturnVoid);
+    VirtualMachine vm(a.program);
+    ASSERT_TRUE(vm.execute(5, report)) << report.text;
+    ASSERT_EQ(vm.realStack.size(), 2u);
+    EXPECT_EQ(vm.realStack.at(0), 5.0);
+    EXPECT_EQ(vm.realStack.at(1), 5.0);
+}
+
+}  // namespace
