@@ -205,11 +205,17 @@ void VirtualMachine::interpret() {
                                   PAIR_JUMP,      STORE,          JUMP,          OPERAND, &&assign};
     const std::vector<int> inlineOps = inlineOperations(program.natives);
     const std::vector<const void*> targets = instructionTargets(program.code, program.natives, loopTargets);
-    const void* const* const targetOf = targets.data();
+    // Every instruction starts at a multiple of four bytes and owns the 8-byte target at twice
+    // its byte offset into the table: one scaled address, no division, in the dispatch.
+    static_assert(sizeof(const void*) == 8);
+    const uintptr_t targetBase = reinterpret_cast<uintptr_t>(targets.data()) - 2 * reinterpret_cast<uintptr_t>(code);
+    auto targetOf = [targetBase](const uint8_t* at) {
+        return *reinterpret_cast<const void* const*>(targetBase + 2 * reinterpret_cast<uintptr_t>(at));
+    };
 
 #define NORV_DISPATCH()                         \
     if (--countdown == 0) goto check_time;      \
-    goto* targetOf[(ip - code) / 4]
+    goto* targetOf(ip)
 #define NORV_NEXT(size) \
     ip += (size);       \
     NORV_DISPATCH()
@@ -228,7 +234,7 @@ check_time:
     checkTime(executed);
     executed += INSTRUCTIONS_PER_CHECK;
     countdown = INSTRUCTIONS_PER_CHECK;
-    goto* targetOf[(ip - code) / 4];
+    goto* targetOf(ip);
 
 // A fused run that may not run whole (the clock check falls inside it, or its push needs the
 // stack to grow) runs its first instruction alone.

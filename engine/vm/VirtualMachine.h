@@ -78,6 +78,7 @@ private:
     const uint8_t* callFunction(int32_t function, const uint8_t* next);
     // Pops the current activation (its result, if any, already taken off its stack).
     const uint8_t* leaveFunction();
+    void releaseWindows(const FunctionInfo& function);
     template <TypeCode T>
     const uint8_t* returnWith();
 
