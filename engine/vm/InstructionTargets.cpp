@@ -28,6 +28,8 @@ public:
     }
     bool is(size_t at, OpCode expected) const { return op(at) == opIndex(expected); }
     bool isOperand(size_t at) const { return is(at, OpCode::LoadReal) || is(at, OpCode::PushReal); }
+    // An index instruction that pops its index.
+    bool isIndex(size_t at, OpCode expected) const { return is(at, expected) && code_[at + 12] != 0; }
     bool isStorePop(size_t at) const { return is(at, OpCode::StoreReal) && is(at + 20, OpCode::PopReal); }
     // The inline operation called by the instruction at `at`, or -1.
     int inlineOp(size_t at) const {
@@ -54,8 +56,18 @@ const void* targetAt(const CodeReader& code, size_t at, const LoopTargets& t) {
         }
         int op = code.inlineOp(at + 20);
         if (op >= 0 && t.operand[op]) return t.operand[op];
+        if (op >= 0 && t.withOperand[op]) return t.withOperand[op];
         if (code.isStorePop(at + 20)) return t.assign;
     }
+    if (code.is(at, OpCode::LoadRealArray) && code.isOperand(at + 20) && code.isIndex(at + 40, OpCode::IndexRealArray))
+        return t.element;
+    if (code.is(at, OpCode::LoadRealArray) && code.isOperand(at + 20) && code.is(at + 40, OpCode::IndexRealArray))
+        return t.elementKeep;
+    if (code.is(at, OpCode::StoreRealArrayElement) && code.is(at + 20, OpCode::PopReal)) return t.storeElementPop;
+    if (code.is(at, OpCode::LoadRealArray2D) && code.isOperand(at + 20) &&
+        code.isIndex(at + 40, OpCode::IndexRealArray2D) && code.isOperand(at + 56) &&
+        code.isIndex(at + 76, OpCode::IndexRealArray))
+        return t.element2D;
     int op = code.inlineOp(at);
     if (op >= 0) {
         if (t.store[op] && code.isStorePop(at + 16)) return t.store[op];

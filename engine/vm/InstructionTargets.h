@@ -20,7 +20,13 @@ struct LoopTargets {
     const void* const* store;       // binary operation, StoreReal, PopReal
     const void* const* jump;        // binary operation, JumpIfFalse
     const void* const* operand;     // Load|Push, unary operation
+    const void* const* withOperand; // Load|Push, binary operation
     const void* assign;             // Load|Push, StoreReal, PopReal
+    const void* element;            // LoadRealArray, Load|Push, IndexRealArray (popping)
+    const void* element2D;          // LoadRealArray2D, Load|Push, IndexRealArray2D, Load|Push,
+                                    // IndexRealArray (both popping)
+    const void* elementKeep;        // LoadRealArray, Load|Push, IndexRealArray (keeping)
+    const void* storeElementPop;    // StoreRealArrayElement, PopReal
 };
 
 // Index of each native's handler among the inline real operations, or -1.

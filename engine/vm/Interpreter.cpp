@@ -200,9 +200,13 @@ void VirtualMachine::interpret() {
 #define NORV_TARGET(name) &&operand_##name,
     static const void* const OPERAND[] = {NORV_INLINE_REAL_OPERATIONS(NORV_TARGET, NORV_NONE)};
 #undef NORV_TARGET
+#define NORV_TARGET(name) &&with_##name,
+    static const void* const WITH_OPERAND[] = {NORV_INLINE_REAL_OPERATIONS(NORV_NONE, NORV_TARGET)};
+#undef NORV_TARGET
 #undef NORV_NONE
-    const LoopTargets loopTargets{OPCODE_TARGETS, INLINE_TARGETS, &&call_native, PAIR, PAIR_STORE,
-                                  PAIR_JUMP,      STORE,          JUMP,          OPERAND, &&assign};
+    const LoopTargets loopTargets{OPCODE_TARGETS, INLINE_TARGETS, &&call_native, PAIR,         PAIR_STORE,
+                                  PAIR_JUMP,      STORE,          JUMP,          OPERAND,      WITH_OPERAND,
+                                  &&assign,       &&element,      &&element2D,   &&elementKeep, &&storeElementPop};
     const std::vector<int> inlineOps = inlineOperations(program.natives);
     const std::vector<const void*> targets = instructionTargets(program.code, program.natives, loopTargets);
     // Every instruction starts at a multiple of four bytes and owns the 8-byte target at twice
@@ -454,7 +458,11 @@ call_native:
     reals.top -= 2;                                                                    \
     ip += RealOperation::name(reals.top[0], reals.top[1]) < 0.5 ? 16 + operand(ip + 16) : 32; \
     countdown -= 1;                                                                    \
-    NORV_DISPATCH();
+    NORV_DISPATCH();                                                                   \
+    with_##name : if (countdown < 2) goto plain;                                       \
+    reals.top[-1] = RealOperation::name(reals.top[-1], operandAt(functions, reals, ip)); \
+    countdown -= 1;                                                                    \
+    NORV_NEXT(36);
     NORV_INLINE_REAL_OPERATIONS(NORV_UNARY_FUSED, NORV_BINARY_FUSED)
 #undef NORV_UNARY_FUSED
 #undef NORV_BINARY_FUSED
@@ -463,6 +471,59 @@ assign:
     realVariable(functions, reals, ip + 20) = operandAt(functions, reals, ip);
     countdown -= 2;
     NORV_NEXT(52);
+// Element reads of array variables: the array never goes on its stack, so its count is not
+// touched. The index checks report at the index instructions, as they would unfused.
+element: {
+    if (countdown < 3 || reals.top == reals.end) goto plain;
+    const RealArray* array = variable<Type::RealArray>(*this, ip);
+    double x = operandAt(functions, reals, ip + 20);
+    executing = ip + 40;
+    uint32_t index = plainIndex(x);
+    checkIndex(index, array->items.size());
+    *reals.top++ = array->items[index];
+    countdown -= 2;
+    NORV_NEXT(56);
+}
+// As `element`, for a compound assignment: the index stays below the element for the store.
+elementKeep: {
+    if (countdown < 3 || reals.end - reals.top < 2) goto plain;
+    const RealArray* array = variable<Type::RealArray>(*this, ip);
+    double x = operandAt(functions, reals, ip + 20);
+    executing = ip + 40;
+    uint32_t index = plainIndex(x);
+    checkIndex(index, array->items.size());
+    reals.top[0] = x;
+    reals.top[1] = array->items[index];
+    reals.top += 2;
+    countdown -= 2;
+    NORV_NEXT(56);
+}
+storeElementPop: {
+    if (countdown < 2) goto plain;
+    executing = ip;
+    double value = reals.top[-1];
+    uint32_t i = plainIndex(reals.top[-2]);
+    uniqueElement(variable<Type::RealArray>(*this, ip), i) = value;
+    reals.top -= 2;
+    countdown -= 1;
+    NORV_NEXT(32);
+}
+element2D: {
+    if (countdown < 5 || reals.top == reals.end) goto plain;
+    const RealArray2D* matrix = variable<Type::RealArray2D>(*this, ip);
+    double x = operandAt(functions, reals, ip + 20);
+    executing = ip + 40;
+    uint32_t i = strictIndex(x);
+    checkIndex(i, matrix->items.size());
+    const RealArray* row = matrix->items[i];
+    double y = operandAt(functions, reals, ip + 56);
+    executing = ip + 76;
+    uint32_t j = plainIndex(y);
+    checkIndex(j, row->items.size());
+    *reals.top++ = row->items[j];
+    countdown -= 4;
+    NORV_NEXT(92);
+}
 
 op_CallFunction:
     ip = throughStacks(*this, reals, ip, [this, ip] { return callFunction(operand(ip), ip + 16); });
