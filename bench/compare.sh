@@ -5,6 +5,7 @@
 # geometric mean, and the peak memory of each program. Then times compiling alone (norv --check
 # against luac5.4 -p) on a generated script of 50,000 lines and one of 5,000 lines.
 # Usage: bench/compare.sh [hyperfine runs per program, default 5]
+# NORV=path/to/norv times that runner instead of building this tree's (for a before/after).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -21,10 +22,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DNORV_BUILD_APP=OFF -DNORV_BUILD_BENCH=OFF >/dev/null
-cmake --build build-bench --target norv -j "$(nproc)" >/dev/null
-
-norv="build-bench/norv --time-limit 600"
+if [ -z "${NORV:-}" ]; then
+  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DNORV_BUILD_APP=OFF -DNORV_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-bench --target norv -j "$(nproc)" >/dev/null
+  NORV=build-bench/norv
+fi
+norv="$NORV --time-limit 600"
 python=/usr/bin/python3
 workloads=(fib loop sieve nbody strings matmul closure primes)
 out=$(mktemp -d)
@@ -77,8 +80,8 @@ for lines in 50000 5000; do
   python3 bench/workloads/generate_compile.py "$lines" "$out/compile$lines.norv" "$out/compile$lines.lua"
 done
 hyperfine -N --warmup 1 --runs "$runs" --export-json "$out/compile.json" \
-  -n norv50k "build-bench/norv --check $out/compile50000.norv" -n luac50k "luac5.4 -p $out/compile50000.lua" \
-  -n norv5k "build-bench/norv --check $out/compile5000.norv" -n luac5k "luac5.4 -p $out/compile5000.lua" >&2
+  -n norv50k "$NORV --check $out/compile50000.norv" -n luac50k "luac5.4 -p $out/compile50000.lua" \
+  -n norv5k "$NORV --check $out/compile5000.norv" -n luac5k "luac5.4 -p $out/compile5000.lua" >&2
 python3 -c '
 import json, os, sys
 out = sys.argv[1]

@@ -33,8 +33,9 @@ inline double truth(bool b) { return b ? 1.0 : 0.0; }
 // fmod is slow, and scripts mostly take remainders of whole numbers. Below 2^53 whole numbers
 // are exact in int64, where % truncates like fmod; a zero result takes the sign of l as
 // fmod's does (-6 % 3 is -0). Both conversions are exact exactly when the operands are whole
-// numbers in range, which the round trip tests.
-[[gnu::always_inline]] inline double remainderOf(double l, double r) {
+// numbers in range, which the round trip tests. Positive operands below 2^31 come first: they
+// are the usual case, need no sign care, and divide faster in 32 bits.
+[[gnu::noinline]] inline double wideRemainder(double l, double r) {
     constexpr double EXACT = 9007199254740992.0;
     if (std::fabs(l) <= EXACT && std::fabs(r) <= EXACT && r != 0.0) {
         auto li = static_cast<int64_t>(l);
@@ -45,6 +46,16 @@ inline double truth(bool b) { return b ? 1.0 : 0.0; }
         }
     }
     return std::fmod(l, r);
+}
+
+[[gnu::always_inline]] inline double remainderOf(double l, double r) {
+    constexpr double SMALL = 2147483647.0;
+    if (l >= 1.0 && l <= SMALL && r >= 1.0 && r <= SMALL) {
+        auto li = static_cast<int32_t>(l);
+        auto ri = static_cast<int32_t>(r);
+        if (static_cast<double>(li) == l && static_cast<double>(ri) == r) return li % ri;
+    }
+    return wideRemainder(l, r);
 }
 
 [[gnu::always_inline]] inline double equal(double l, double r) { return truth(l == r); }
