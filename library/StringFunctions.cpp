@@ -67,6 +67,8 @@ String splice(const String& s, Range range, const String& t) {
 // Searching the UTF-8 bytes finds exactly the character matches, because no character's
 // encoding starts inside another's; memmem is linear in the text length.
 size_t findBytes(std::string_view text, size_t from, std::string_view pattern) {
+    // Also keeps the null data pointer of an empty text away from memmem.
+    if (pattern.size() > text.size() - from) return std::string_view::npos;
     const void* hit =
         memmem(text.data() + from, text.size() - from, pattern.data(), pattern.size());
     return hit ? static_cast<size_t>(static_cast<const char*>(hit) - text.data())
