@@ -1,0 +1,117 @@
+#include "engine/core/Program.h"
+#include "library/Builtins.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace Norv {
+namespace {
+
+class CompileTest : public ::testing::Test {
+protected:
+    CompileTest() { builtins.addFunction("print", {}, Type::Void, {Type::String}); }
+
+    Builtins builtins;
+    Program program;
+    ErrorReport report;
+};
+
+// Every type and name error of code generation, at the node that detects it.
+TEST_F(CompileTest, ErrorsNameTheirNode) {
+    struct Case {
+        const char* source;
+        const char* message;
+        uint32_t pos;
+        uint32_t length;
+    } cases[] = {
+        {"1 = 2;", "Invalid assignment.", 0, 1},
+        {"sqrt(1) = 2;", "Invalid assignment.", 0, 4},
+        {"\"s\"[0] = 1;", "Invalid assignment.", 0, 3},
+        {"real x; x + 1 = 2;", "Invalid assignment.", 10, 1},
+        {"real x; -x += 2;", "Invalid assignment.", 8, 1},
+        {"y = 1;", "Unknown variable.", 0, 1},
+        {"y;", "Unknown variable.", 0, 1},
+        {"pi = 1;", "Unknown variable.", 0, 2},
+        {"pi += 1;", "Unknown variable.", 0, 2},
+        {"{ real z; } z;", "Unknown variable.", 12, 1},
+        {"real x; x[0] = 1;", "Invalid assignment: this variable isn't an array or doesn't have the correct depth.", 8, 1},
+        {"real[] a; a[0][1] += 1;", "Invalid array access: this isn't an array.", 14, 1},
+        {"real[] a; a[0][1] = 1;", "Invalid assignment: this variable isn't an array or doesn't have the correct depth.", 10, 1},
+        {"real x; x = \"s\";", "Wrong assignment type.", 8, 1},
+        {"real[] a; a[0] = \"s\";", "Wrong assignment type.", 10, 1},
+        {"real[][] m; m[0] = 1;", "Wrong assignment type.", 12, 1},
+        {"real x; x[0];", "Invalid array access: this isn't an array.", 9, 1},
+        {"real[] a; a[\"s\"];", "Array index type is not \"real\".", 11, 1},
+        {"real[] a; a[\"s\"] = 1;", "Array index type is not \"real\".", 11, 1},
+        {"real[] a; a[\"s\"] += 1;", "Array index type is not \"real\".", 11, 1},
+        {"[1, \"s\"];", "Wrong element type: all elements should have the same type.", 0, 1},
+        {"[[[1]]];", "Invalid element type: arrays of this type are not supported.", 0, 1},
+        {"[real[][]];", "Invalid element type: arrays of this type are not supported.", 0, 1},
+        {"-\"s\";", "Wrong operand type.", 0, 1},
+        {"1 + \"s\";", "Wrong operand types.", 2, 1},
+        {"1 + \"s\" + y;", "Wrong operand types.", 2, 1},  // the first error in evaluation order
+        {"string s; s += 1;", "Wrong operand types.", 12, 2},
+        {"iif(1, 2);", "Wrong number of arguments.", 0, 3},
+        {"iif(\"c\", 1, 2);", "Condition type is not \"real\".", 0, 3},
+        {"iif(1, 2, \"s\");", "Wrong type of arguments: the second and third argument should have the same type.", 0, 3},
+        {"sqrt(\"s\");", "Wrong number or type of arguments.", 0, 4},
+        {"function void h(real x) {} h();", "Wrong number or type of arguments.", 27, 1},
+        {"nothing(1);", "Unknown function.", 0, 7},
+        {"{ function void h() {} } h();", "Unknown function.", 25, 1},
+        {"real x; x = print(\"a\");", "Function can't be used in an expression, the return type is \"void\".", 12, 5},
+        {"function void f() { return print(\"a\"); }",
+         "Function can't be used in an expression, the return type is \"void\".", 27, 5},
+        {"if (\"s\") print(\"a\");", "Condition type is not \"real\".", 0, 2},
+        {"while (\"s\") print(\"a\");", "Condition type is not \"real\".", 0, 5},
+        {"for (; \"s\"; ) print(\"a\");", "Condition type is not \"real\".", 0, 3},
+        {"function real f() { return; }", "Wrong return type.", 20, 6},
+        {"function real f() { return \"s\"; }", "Wrong return type.", 20, 6},
+        {"return 1;", "Wrong return type.", 0, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        ASSERT_FALSE(builtins.compile(c.source, program, report));
+        EXPECT_EQ(report.text, compileErrorText(c.source, ParseErrorException(c.message, {c.pos, c.length})));
+        EXPECT_EQ(report.pos, c.pos);
+        EXPECT_EQ(report.length, c.length);
+    }
+}
+
+TEST_F(CompileTest, FailureLeavesTheProgramEmpty) {
+    ASSERT_TRUE(builtins.compile("print(\"a\");", program, report));
+    ASSERT_FALSE(builtins.compile("real x;\nx = \"s\";", program, report));
+    EXPECT_TRUE(program.source.empty());
+    EXPECT_TRUE(program.code.empty());
+    EXPECT_TRUE(program.strings.empty());
+    EXPECT_TRUE(program.natives.empty());
+    EXPECT_TRUE(program.functionInfos.empty());
+    EXPECT_EQ(report.text.rfind("Error: Wrong assignment type.\n\nLine 2, pos 0:", 0), 0u) << report.text;
+}
+
+TEST_F(CompileTest, CompilingTwiceEqualsCompilingOnce) {
+    const char* source = "function string f(string s) { return s + \"!\"; } print(f(\"a\")); real x; x = 2;";
+    Program fresh;
+    ASSERT_TRUE(builtins.compile(source, fresh, report));
+    ASSERT_TRUE(builtins.compile("print(\"zz\"); function void g() {}", program, report));
+    ASSERT_TRUE(builtins.compile(source, program, report));
+    EXPECT_EQ(program.source, source);
+    EXPECT_EQ(program.code, fresh.code);
+    EXPECT_EQ(program.strings, fresh.strings);
+    EXPECT_EQ(program.natives.size(), fresh.natives.size());
+    ASSERT_EQ(program.functionInfos.size(), fresh.functionInfos.size());
+    for (size_t i = 0; i < fresh.functionInfos.size(); ++i) {
+        EXPECT_EQ(program.functionInfos[i].name, fresh.functionInfos[i].name);
+        EXPECT_EQ(program.functionInfos[i].codeOffset, fresh.functionInfos[i].codeOffset);
+    }
+}
+
+TEST_F(CompileTest, SuccessLeavesTheReportUntouched) {
+    report.text = "unchanged";
+    ASSERT_TRUE(builtins.compile("", program, report));
+    EXPECT_EQ(report.text, "unchanged");
+    EXPECT_EQ(program.code.size(), 12u);
+}
+
+}  // namespace
+}  // namespace Norv

@@ -1,0 +1,93 @@
+#include "engine/codegen/CodeGenerator.h"
+#include "engine/core/Program.h"
+#include "library/Builtins.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace Norv {
+namespace {
+
+std::string repeat(std::string_view text, int n) {
+    std::string result;
+    result.reserve(text.size() * static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) result += text;
+    return result;
+}
+
+struct Shape {
+    const char* name;
+    std::function<std::string(int)> source;
+    const char* typeError;  // the shape's own error at depth, or null when it compiles
+};
+
+const Shape SHAPES[] = {
+    {"unary minus", [](int n) { return repeat("- ", n) + "1;"; }, nullptr},
+    {"sum", [](int n) { return repeat("1+", n) + "1;"; }, nullptr},
+    {"assignment chain", [](int n) { return "real a; " + repeat("a=", n) + "a;"; }, nullptr},
+    {"calls", [](int n) { return "function real f(real x) { return x; } " + repeat("f(", n) + "1" + repeat(")", n) + ";"; },
+     nullptr},
+    {"iif", [](int n) { return repeat("iif(1, ", n) + "1" + repeat(", 2)", n) + ";"; }, nullptr},
+    {"array literal", [](int n) { return repeat("[", n) + "1" + repeat("]", n) + ";"; },
+     "Error: Invalid element type: arrays of this type are not supported."},
+    {"indexing", [](int n) { return "real[] x; x" + repeat("[0]", n) + ";"; },
+     "Error: Invalid array access: this isn't an array."},
+    {"indexed assignment", [](int n) { return "real[] x; x" + repeat("[0]", n) + " = 1;"; },
+     "Error: Invalid assignment: this variable isn't an array or doesn't have the correct depth."},
+    {"indexed update", [](int n) { return "real[] x; x" + repeat("[0]", n) + " += 1;"; },
+     "Error: Invalid array access: this isn't an array."},
+    {"blocks", [](int n) { return repeat("{ real v; ", n) + repeat("}", n); }, nullptr},
+    {"else if", [](int n) { return "real c; if (c) c = 1;" + repeat(" else if (c) c = 1;", n); }, nullptr},
+    {"functions", [](int n) { return repeat("function real f(real x) { ", n) + repeat("}", n); }, nullptr},
+    {"while loops", [](int n) { return repeat("while (1) { break; ", n) + repeat("}", n); }, nullptr},
+    {"for loops", [](int n) { return repeat("for (;;) { continue; ", n) + repeat("}", n); }, nullptr},
+    {"returns", [](int n) { return "return " + repeat("- ", n) + "1;"; }, "Error: Wrong return type."},
+};
+
+bool startsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
+
+class NestingTest : public ::testing::Test {
+protected:
+    Builtins builtins;
+    Program program;
+    ErrorReport report;
+};
+
+// Well within the limit, every shape gets as far as its own type rules allow.
+TEST_F(NestingTest, ThousandLevelsCompile) {
+    for (const Shape& shape : SHAPES) {
+        SCOPED_TRACE(shape.name);
+        bool compiled = builtins.compile(shape.source(1000), program, report);
+        if (shape.typeError)
+            EXPECT_TRUE(startsWith(report.text, shape.typeError)) << report.text.substr(0, 200);
+        else
+            EXPECT_TRUE(compiled) << report.text.substr(0, 200);
+    }
+}
+
+// Far beyond any real script: a clean result either way, never a crash.
+TEST_F(NestingTest, HugeDepthsCompileOrFailCleanly) {
+    for (const Shape& shape : SHAPES) {
+        SCOPED_TRACE(shape.name);
+        for (int depth : {10000, 100000}) {
+            if (builtins.compile(shape.source(depth), program, report)) continue;
+            EXPECT_TRUE(startsWith(report.text, "Error: ")) << depth;
+            EXPECT_TRUE(program.code.empty());
+        }
+    }
+}
+
+// The root function and its block take two levels; the chain's operators follow.
+TEST_F(NestingTest, LimitIsReportedAtTheNodeThatReachesIt) {
+    constexpr int limit = CodeGenerator::MAX_NESTING;
+    EXPECT_TRUE(builtins.compile(repeat("- ", limit - 2) + "1;", program, report)) << report.text.substr(0, 200);
+    ASSERT_FALSE(builtins.compile(repeat("- ", limit - 1) + "1;", program, report));
+    EXPECT_TRUE(startsWith(report.text, "Error: Program is nested too deeply.\n\n")) << report.text.substr(0, 200);
+    EXPECT_EQ(report.pos, 2u * (limit - 2));
+    EXPECT_EQ(report.length, 1u);
+}
+
+}  // namespace
+}  // namespace Norv
