@@ -77,6 +77,9 @@ TEST_F(StringFunctionsTest, ResultsKeepAConsistentCharacterCount) {
 TEST_F(StringFunctionsTest, Repeat) {
     EXPECT_EQ(text("string_repeat", "ab", 3), "ababab");
     EXPECT_EQ(text("string_repeat", "ab", 0), "");
+    EXPECT_EQ(text("string_repeat", "x\xC3\xA9", 7),
+              "x\xC3\xA9x\xC3\xA9x\xC3\xA9x\xC3\xA9x\xC3\xA9x\xC3\xA9x\xC3\xA9");
+    EXPECT_EQ(text("string_repeat", "abc", 1), "abc");
     EXPECT_EQ(text("string_repeat", "", 4000000000.0), "");
     EXPECT_EQ(error([&] { text("string_repeat", "ab", -1); }), "Argument out of range.");
     push("ab");
