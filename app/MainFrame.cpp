@@ -71,6 +71,7 @@ void MainFrame::createControls() {
     auto* panelSizer = new wxBoxSizer(wxVERTICAL);
     panelSizer->AddSpacer(MARGIN);
     editor = addTextPane(panel, panelSizer, SAMPLE_SCRIPT, 0);
+    editor->SetInsertionPoint(0);  // open the script at its top, not its end
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     addButton(panel, buttons, "Execute", &MainFrame::onExecute);

@@ -2,7 +2,7 @@
 
 #include "library/Builtins.h"
 
-#include <string_view>
+#include <string>
 
 #include <wx/font.h>
 #include <wx/frame.h>

@@ -84,7 +84,8 @@ private:
     }
 
     // The value written after "=", or else the next argument.
-    std::optional<std::string_view> takeValue(std::string_view name, std::optional<std::string_view> value) {
+    std::optional<std::string_view> takeValue(std::string_view name,
+                                              std::optional<std::string_view> value) {
         if (!value && next < args.size()) value = args[next++];
         if (!value) fail("option " + quoted(name) + " needs a value");
         return value;
@@ -93,26 +94,30 @@ private:
     void readTimeLimit(std::optional<std::string_view> text) {
         if (!text) return;
         std::optional<uint64_t> seconds = wholeNumber(*text, 1, MAX_TIME_LIMIT);
-        if (!seconds) return fail("invalid time limit " + quoted(*text) + ": expected whole seconds from 1 to 2147");
+        if (!seconds)
+            return fail("invalid time limit " + quoted(*text) + ": expected whole seconds from 1 to 2147");
         result.options.timeLimitSeconds = static_cast<int>(*seconds);
     }
 
     void readSeed(std::optional<std::string_view> text) {
         if (!text) return;
         std::optional<uint64_t> seed = wholeNumber(*text, 0, UINT32_MAX);
-        if (!seed) return fail("invalid seed " + quoted(*text) + ": expected a whole number from 0 to 4294967295");
+        if (!seed)
+            return fail("invalid seed " + quoted(*text) + ": expected a whole number from 0 to 4294967295");
         result.options.seed = static_cast<uint32_t>(*seed);
     }
 
     void setAction(const ActionFlag& flag) {
         if (actionFlag && actionFlag->action != flag.action)
-            return fail("options " + quoted(actionFlag->name) + " and " + quoted(flag.name) + " cannot be combined");
+            return fail("options " + quoted(actionFlag->name) + " and " + quoted(flag.name) +
+                        " cannot be combined");
         actionFlag = &flag;
         result.options.action = flag.action;
     }
 
     void addScript(const std::string& arg) {
-        if (!result.options.file.empty()) return fail("unexpected argument " + quoted(arg) + ": only one script file is allowed");
+        if (!result.options.file.empty())
+            return fail("unexpected argument " + quoted(arg) + ": only one script file is allowed");
         result.options.file = arg;
     }
 

@@ -35,7 +35,8 @@ class Stopwatch {
 public:
     unsigned long long elapsedMs() const {
         auto elapsed = std::chrono::steady_clock::now() - start_;
-        return static_cast<unsigned long long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+        return static_cast<unsigned long long>(ms);
     }
 
 private:
@@ -68,8 +69,8 @@ int loadSource(const std::string& file, std::string& source) {
     }
     size_t bad = Utf8::firstInvalidByte(source);
     if (bad == source.size()) return SUCCESS;
-    writeError("norv: " + displayName(file) + " is not valid UTF-8: invalid byte sequence at byte offset " +
-               std::to_string(bad));
+    writeError("norv: " + displayName(file) +
+               " is not valid UTF-8: invalid byte sequence at byte offset " + std::to_string(bad));
     return INVALID_UTF8;
 }
 

@@ -267,6 +267,10 @@ uint32_t characterCount(std::string_view source) {
 void Tokenizer::tokenize(std::string_view source) {
     textLength = characterCount(source);
     tokens.clear();
+    // Typical code has a token every few bytes. Reserving generously costs only address
+    // space, while letting a large token list grow by copying costs a copy and fresh pages
+    // at every doubling.
+    tokens.reserve(source.size() / 2 + 16);
     cursor = 0;
     Scanner(source, tokens).run();
 }

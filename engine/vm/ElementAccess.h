@@ -69,7 +69,7 @@ inline void storeElement(VirtualMachine& vm, const uint8_t* ip) {
 
 // variable[i][j] = value: the outer array is made unique, then row i inside it.
 template <TypeCode MatrixT>
-inline void storeElement2D(VirtualMachine& vm, const uint8_t* ip) {
+[[gnu::noinline]] void storeElement2D(VirtualMachine& vm, const uint8_t* ip) {
     constexpr TypeCode E = MatrixT - 2;
     if constexpr (E == Type::Real) {
         double value = vm.realStack.pop();
@@ -88,7 +88,7 @@ inline void storeElement2D(VirtualMachine& vm, const uint8_t* ip) {
 // array's elements. The new array sits on its stack before it is filled, so a failed
 // allocation leaves nothing unowned.
 template <TypeCode ArrayT>
-inline void makeArray(VirtualMachine& vm, const uint8_t* ip) {
+[[gnu::noinline]] void makeArray(VirtualMachine& vm, const uint8_t* ip) {
     auto& arrays = stackOf<ArrayT>(vm);
     arrays.pushShared(emptyArray<ArrayObject<ArrayT>>());
     auto n = static_cast<uint32_t>(CodeBuffer::read<int32_t>(ip + 12));

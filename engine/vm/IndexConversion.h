@@ -14,8 +14,13 @@ inline constexpr const char* INDEX_OUT_OF_BOUNDS = "Index out of bounds.";
 // 0 .. 2^32 - 1 (NaN, infinities and huge or negative values) is out of bounds for every array
 // rather than wrapping round to a valid element.
 inline uint32_t plainIndex(double x) {
-    double rounded = std::nearbyint(x);
-    if (!(rounded >= 0.0 && rounded < 4294967296.0)) throwIndexOutOfBounds();
+    // Below 2^52, adding and taking away 2^52 rounds in the default mode, to nearest with ties
+    // to even, without a library call; larger magnitudes are integers already.
+    constexpr double twoTo52 = 4503599627370496.0;
+    double magnitude = std::fabs(x);
+    double rounded = magnitude < twoTo52 ? (magnitude + twoTo52) - twoTo52 : magnitude;
+    bool negative = x < 0.0 && rounded != 0.0;
+    if (!(rounded < 4294967296.0) || negative) throwIndexOutOfBounds();
     return static_cast<uint32_t>(rounded);
 }
 

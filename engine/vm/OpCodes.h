@@ -32,49 +32,64 @@ inline constexpr uint32_t INSTRUCTION_HEADER_SIZE = 12;
 
 // The instruction set, in numeric order: name, size in bytes, operand shape, effect.
 // Families of six follow TypeCode order (real, real[], real[][], string, string[], string[][]).
-#define NORV_OPCODES(X)                                                                       \
-    X(PushReal, 20, RealConstant)       /* push the constant on reals */                      \
-    X(MakeRealArray, 16, Count)         /* pop n reals, push a real[] of them */              \
-    X(MakeRealArray2D, 16, Count)       /* pop n real[]s, push a real[][] sharing them */     \
-    X(PushString, 16, StringIndex)      /* push a copy of the string constant */              \
-    X(MakeStringArray, 16, Count)       /* pop n strings, push a string[] */                  \
-    X(MakeStringArray2D, 16, Count)     /* pop n string[]s, push a string[][] */              \
-    X(IndexRealArray, 16, PopIndexFlag)      /* push element of top real[] at top real */     \
-    X(IndexRealArray2D, 16, PopIndexFlag)    /* push row of top real[][] (strict index) */    \
-    X(IndexStringArray, 16, PopIndexFlag)    /* push element of top string[] */               \
-    X(IndexStringArray2D, 16, PopIndexFlag)  /* push row of top string[][] */                 \
-    X(PopReal, 12, None)                X(PopRealArray, 12, None)                             \
-    X(PopRealArray2D, 12, None)         X(PopString, 12, None)                                \
-    X(PopStringArray, 12, None)         X(PopStringArray2D, 12, None)                         \
-    X(ClearReal, 20, Variable)          X(ClearRealArray, 20, Variable)                       \
-    X(ClearRealArray2D, 20, Variable)   X(ClearString, 20, Variable)                          \
-    X(ClearStringArray, 20, Variable)   X(ClearStringArray2D, 20, Variable)                   \
-    X(LoadReal, 20, Variable)           X(LoadRealArray, 20, Variable)                        \
-    X(LoadRealArray2D, 20, Variable)    X(LoadString, 20, Variable)                           \
-    X(LoadStringArray, 20, Variable)    X(LoadStringArray2D, 20, Variable)                    \
-    X(StoreReal, 20, Variable)                 /* variable = top real, value stays */         \
-    X(StoreRealArray, 20, Variable)            /* variable = top real[], value stays */       \
-    X(StoreRealArrayElement, 20, Variable)     /* reals [i, v]: v[i] = v, push v back */      \
-    X(StoreRealArray2D, 20, Variable)          /* variable = top real[][] */                  \
-    X(StoreRealArray2DRow, 20, Variable)       /* pop i; variable[i] = top real[] */          \
-    X(StoreRealArray2DElement, 20, Variable)   /* reals [i, j, v]: [i][j] = v, push v */      \
-    X(StoreString, 20, Variable)               /* variable = top string */                    \
-    X(StoreStringArray, 20, Variable)          /* variable = top string[] */                  \
-    X(StoreStringArrayElement, 20, Variable)   /* pop i; variable[i] = top string */          \
-    X(StoreStringArray2D, 20, Variable)        /* variable = top string[][] */                \
-    X(StoreStringArray2DRow, 20, Variable)     /* pop i; variable[i] = top string[] */        \
-    X(StoreStringArray2DElement, 20, Variable) /* pop j, i; variable[i][j] = top string */    \
-    X(CallNativeVoid, 16, NativeIndex)          X(CallNativeReal, 16, NativeIndex)            \
-    X(CallNativeRealArray, 16, NativeIndex)     X(CallNativeRealArray2D, 16, NativeIndex)     \
-    X(CallNativeString, 16, NativeIndex)        X(CallNativeStringArray, 16, NativeIndex)     \
-    X(CallNativeStringArray2D, 16, NativeIndex)                                               \
-    X(CallFunction, 16, FunctionIndex)  /* call a script function */                          \
-    X(Jump, 16, RelativeOffset)         /* ip += offset */                                    \
-    X(JumpIfFalse, 16, RelativeOffset)  /* pop x; jump when x < 0.5 (NaN does not jump) */    \
-    X(ReturnVoid, 12, None)             X(ReturnReal, 12, None)                               \
-    X(ReturnRealArray, 12, None)        X(ReturnRealArray2D, 12, None)                        \
-    X(ReturnString, 12, None)           X(ReturnStringArray, 12, None)                        \
-    X(ReturnStringArray2D, 12, None)
+#define NORV_OPCODES(X) \
+    X(PushReal, 20, RealConstant)                 /* push the constant on reals */                   \
+    X(MakeRealArray, 16, Count)                   /* pop n reals, push a real[] of them */           \
+    X(MakeRealArray2D, 16, Count)                 /* pop n real[]s, push a real[][] sharing them */  \
+    X(PushString, 16, StringIndex)                /* push a copy of the string constant */           \
+    X(MakeStringArray, 16, Count)                 /* pop n strings, push a string[] */               \
+    X(MakeStringArray2D, 16, Count)               /* pop n string[]s, push a string[][] */           \
+    X(IndexRealArray, 16, PopIndexFlag)           /* push element of top real[] at top real */       \
+    X(IndexRealArray2D, 16, PopIndexFlag)         /* push row of top real[][] (strict index) */      \
+    X(IndexStringArray, 16, PopIndexFlag)         /* push element of top string[] */                 \
+    X(IndexStringArray2D, 16, PopIndexFlag)       /* push row of top string[][] */                   \
+    X(PopReal, 12, None)                          /* pop and discard the top real */                 \
+    X(PopRealArray, 12, None)                     /* pop and discard the top real[] */               \
+    X(PopRealArray2D, 12, None)                   /* pop and discard the top real[][] */             \
+    X(PopString, 12, None)                        /* pop and discard the top string */               \
+    X(PopStringArray, 12, None)                   /* pop and discard the top string[] */             \
+    X(PopStringArray2D, 12, None)                 /* pop and discard the top string[][] */           \
+    X(ClearReal, 20, Variable)                    /* variable = 0 */                                 \
+    X(ClearRealArray, 20, Variable)               /* variable = the empty real[] */                  \
+    X(ClearRealArray2D, 20, Variable)             /* variable = the empty real[][] */                \
+    X(ClearString, 20, Variable)                  /* variable = "" */                                \
+    X(ClearStringArray, 20, Variable)             /* variable = the empty string[] */                \
+    X(ClearStringArray2D, 20, Variable)           /* variable = the empty string[][] */              \
+    X(LoadReal, 20, Variable)                     /* push the variable's real */                     \
+    X(LoadRealArray, 20, Variable)                /* push the variable's real[] */                   \
+    X(LoadRealArray2D, 20, Variable)              /* push the variable's real[][] */                 \
+    X(LoadString, 20, Variable)                   /* push the variable's string */                   \
+    X(LoadStringArray, 20, Variable)              /* push the variable's string[] */                 \
+    X(LoadStringArray2D, 20, Variable)            /* push the variable's string[][] */               \
+    X(StoreReal, 20, Variable)                    /* variable = top real, value stays */             \
+    X(StoreRealArray, 20, Variable)               /* variable = top real[], value stays */           \
+    X(StoreRealArrayElement, 20, Variable)        /* reals [i, v]: variable[i] = v, push v back */   \
+    X(StoreRealArray2D, 20, Variable)             /* variable = top real[][] */                      \
+    X(StoreRealArray2DRow, 20, Variable)          /* pop i; variable[i] = top real[] */              \
+    X(StoreRealArray2DElement, 20, Variable)      /* reals [i, j, v]: [i][j] = v, push v back */     \
+    X(StoreString, 20, Variable)                  /* variable = top string */                        \
+    X(StoreStringArray, 20, Variable)             /* variable = top string[] */                      \
+    X(StoreStringArrayElement, 20, Variable)      /* pop i; variable[i] = top string */              \
+    X(StoreStringArray2D, 20, Variable)           /* variable = top string[][] */                    \
+    X(StoreStringArray2DRow, 20, Variable)        /* pop i; variable[i] = top string[] */            \
+    X(StoreStringArray2DElement, 20, Variable)    /* pop j, i; variable[i][j] = top string */        \
+    X(CallNativeVoid, 16, NativeIndex)            /* call a native that pushes nothing */            \
+    X(CallNativeReal, 16, NativeIndex)            /* call a native that pushes a real */             \
+    X(CallNativeRealArray, 16, NativeIndex)       /* call a native that pushes a real[] */           \
+    X(CallNativeRealArray2D, 16, NativeIndex)     /* call a native that pushes a real[][] */         \
+    X(CallNativeString, 16, NativeIndex)          /* call a native that pushes a string */           \
+    X(CallNativeStringArray, 16, NativeIndex)     /* call a native that pushes a string[] */         \
+    X(CallNativeStringArray2D, 16, NativeIndex)   /* call a native that pushes a string[][] */       \
+    X(CallFunction, 16, FunctionIndex)            /* call a script function */                       \
+    X(Jump, 16, RelativeOffset)                   /* ip += offset */                                 \
+    X(JumpIfFalse, 16, RelativeOffset)            /* pop x; jump when x < 0.5 (NaN does not jump) */ \
+    X(ReturnVoid, 12, None)                       /* return from the current function */             \
+    X(ReturnReal, 12, None)                       /* return the top real */                          \
+    X(ReturnRealArray, 12, None)                  /* return the top real[] */                        \
+    X(ReturnRealArray2D, 12, None)                /* return the top real[][] */                      \
+    X(ReturnString, 12, None)                     /* return the top string */                        \
+    X(ReturnStringArray, 12, None)                /* return the top string[] */                      \
+    X(ReturnStringArray2D, 12, None)              /* return the top string[][] */                   
 
 enum class OpCode : int32_t {
 #define NORV_OPCODE_ENUM(name, size, shape) name,

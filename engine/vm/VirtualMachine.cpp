@@ -30,12 +30,6 @@ VirtualMachine::VirtualMachine(Program& compiled)
 // The members go in reverse order of declaration, which is the specified release order.
 VirtualMachine::~VirtualMachine() = default;
 
-bool VirtualMachine::execute(int timeLimitSeconds, ErrorReport& report) {
-    enterMainFunction();
-    int64_t startTime = processorClock();
-    return interpret(startTime, int64_t{timeLimitSeconds} * 1'000'000, report);
-}
-
 // Frame 0 and the globals: the bottom of every value stack. Reals are left undefined because
 // the code clears each global at its declaration.
 void VirtualMachine::enterMainFunction() {
@@ -47,15 +41,15 @@ void VirtualMachine::enterMainFunction() {
 
 // 64-bit arithmetic throughout: the process's processor time passes 2^31 microseconds after
 // about 36 minutes, and a 32-bit difference would then stop the limit from ever triggering.
-void VirtualMachine::checkTime(int64_t startTime, int64_t limit, uint64_t executed) const {
+void VirtualMachine::checkTime(uint64_t executed) const {
     bool overBudget = instructionBudget != 0 && executed >= instructionBudget;
-    if (overBudget || processorClock() - startTime > limit)
+    if (overBudget || processorClock() - startTime_ > limit_)
         throw RuntimeErrorException(SCRIPT_TIMED_OUT);
 }
 
-bool VirtualMachine::fail(std::string_view message, const uint8_t* ip, ErrorReport& report) {
+bool VirtualMachine::fail(std::string_view message, ErrorReport& report) {
     releaseValues();
-    SourcePosition at{CodeBuffer::read<uint32_t>(ip + 4), CodeBuffer::read<uint32_t>(ip + 8)};
+    SourcePosition at{CodeBuffer::read<uint32_t>(executing + 4), CodeBuffer::read<uint32_t>(executing + 8)};
     reportError(message, at, report);
     return false;
 }

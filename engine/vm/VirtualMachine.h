@@ -62,11 +62,14 @@ public:
     ProcessorClock processorClock = &processorMicroseconds;
     uint64_t instructionBudget = 0;
 
+    // The instruction being executed; errors are reported at its source position.
+    const uint8_t* executing = nullptr;
+
 private:
     void enterMainFunction();
-    bool interpret(int64_t startTime, int64_t limit, ErrorReport& report);
-    void checkTime(int64_t startTime, int64_t limit, uint64_t executed) const;
-    bool fail(std::string_view message, const uint8_t* ip, ErrorReport& report);
+    void interpret();
+    void checkTime(uint64_t executed) const;
+    bool fail(std::string_view message, ErrorReport& report);
     void releaseValues();
 
     // Adds the activation's locals (parameters are already on the stacks) to every stack.
@@ -77,6 +80,9 @@ private:
     const uint8_t* leaveFunction();
     template <TypeCode T>
     const uint8_t* returnWith();
+
+    int64_t startTime_ = 0;  // processor time at the start of the run
+    int64_t limit_ = 0;      // microseconds of processor time the run may use
 };
 
 }  // namespace Norv

@@ -106,7 +106,8 @@ private:
         while (capacity_ < wanted) grow();
     }
 
-    void grow() {
+    // Out of line: the push fast path must stay small enough to inline into the interpreter.
+    [[gnu::noinline]] void grow() {
         uint64_t next = uint64_t{capacity_} + capacity_ / 2;
         items_ = allocate(items_, next);
         capacity_ = static_cast<uint32_t>(next);

@@ -176,20 +176,32 @@ TEST_F(MainWindowTest, ExecutingAgainClearsThePreviousOutput) {
     EXPECT_EQ(lines[2], "twice");
 }
 
+// The error lies below the editor's first screenful, after characters outside the ASCII range:
+// the selection counts characters, and the editor scrolls to it.
 TEST_F(MainWindowTest, SyntaxErrorShowsOnlyTheReportAndSelectsItsStretch) {
-    // Characters outside the ASCII range before the error: the selection counts characters.
-    const std::string source = "string s = \"\xC3\xA4\xE2\x82\xAC\xF0\x9D\x84\x9E\";\nreal x;\nx = (1 + ;\n";
+    std::string source = "string s;\ns = \"\xC3\xA4\xE2\x82\xAC\xF0\x9D\x84\x9E\";\nreal x;\n";
+    for (int i = 0; i < 40; ++i) source += "x = x + 1;\n";
+    source += "x = (1 + ;\n";
     const ErrorReport report = engineReport(source);
     ASSERT_EQ(report.text.rfind("Error: ", 0), 0u);
+    ASSERT_GT(report.pos, 400u);
     execute(source);
     EXPECT_EQ(probe.output().GetValue(), toWxString(report.text) + "\n");
     EXPECT_EQ(selectionOf(probe.editor()), stretchOf(report));
+    // The text view scrolls once it has laid out the new text, which takes a few frames.
+    wxTextCtrl& editor = probe.editor();
+    const auto inView = [&] {
+        const wxPoint shown = editor.PositionToCoords(report.pos);
+        return shown.y >= 0 && shown.y + editor.GetCharHeight() <= editor.GetClientSize().y;
+    };
+    EXPECT_TRUE(yieldUntil(inView, 3000)) << editor.PositionToCoords(report.pos).y;
 }
 
 TEST_F(MainWindowTest, RunTimeErrorFollowsTheOutputPrintedBeforeIt) {
     const std::string source = "print(\"before \xE2\x9C\x93\");\nreal[] a;\nprint(to_string(a[3]));\nprint(\"after\");\n";
     const ErrorReport report = engineReport(source);
     ASSERT_EQ(report.text.rfind("Error: ", 0), 0u);
+    ASSERT_GT(report.length, 0u);
     execute(source);
     const std::vector<std::string> lines = linesOf(probe.output());
     ASSERT_GE(lines.size(), 3u);

@@ -19,6 +19,7 @@ using PerType = std::array<int32_t, VALUE_TYPE_COUNT>;
 class VmTestAssembler {
 public:
     VmTestAssembler() {
+        program.source.push_back('x');  // covers the default position below
         program.internString("");
         program.addFunctionInfo("", {}, {}, 0);
     }
