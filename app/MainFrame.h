@@ -2,7 +2,7 @@
 
 #include "library/Builtins.h"
 
-#include <string_view>
+#include <string>
 
 #include <wx/font.h>
 #include <wx/frame.h>
@@ -39,6 +39,7 @@ private:
     void bindShortcuts(int executeId);
 
     void onExecute(wxCommandEvent& event);
+    void executeScript();
     void onClearScript(wxCommandEvent& event);
     void onClearOutput(wxCommandEvent& event);
     void onShowReference(wxCommandEvent& event);

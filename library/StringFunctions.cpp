@@ -67,6 +67,8 @@ String splice(const String& s, Range range, const String& t) {
 // Searching the UTF-8 bytes finds exactly the character matches, because no character's
 // encoding starts inside another's; memmem is linear in the text length.
 size_t findBytes(std::string_view text, size_t from, std::string_view pattern) {
+    // Also keeps the null data pointer of an empty text away from memmem.
+    if (pattern.size() > text.size() - from) return std::string_view::npos;
     const void* hit =
         memmem(text.data() + from, text.size() - from, pattern.data(), pattern.size());
     return hit ? static_cast<size_t>(static_cast<const char*>(hit) - text.data())
@@ -110,9 +112,13 @@ String repeat(const String& s, uint32_t n) {
     // would fail the same way after building it.
     if (UINT32_MAX / n < s.length() || (UINT32_MAX - 64) / n < s.byteSize())
         throw std::length_error("string too long");
+    size_t total = size_t{s.byteSize()} * n;
     std::string out;
-    out.reserve(size_t{s.byteSize()} * n);
-    for (uint32_t i = 0; i < n; ++i) out.append(s.view());
+    out.reserve(total);
+    out.append(s.view());
+    // Doubling copies large blocks instead of appending a short string n times.
+    while (out.size() <= total / 2) out.append(out.data(), out.size());
+    out.append(out.data(), total - out.size());
     return String(out, s.length() * n);
 }
 

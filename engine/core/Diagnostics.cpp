@@ -2,6 +2,7 @@
 
 #include "engine/core/Utf8.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace Norv {
@@ -32,6 +33,10 @@ struct CharView {
 std::string excerpt(std::string_view source, uint32_t pos, uint32_t length) {
     CharView chars(source);
     size_t n = chars.size();
+    // Positions come from the compiler and always lie inside the text; clamping keeps a
+    // mistaken caller from reading past it.
+    pos = static_cast<uint32_t>(std::min<size_t>(pos, n));
+    length = static_cast<uint32_t>(std::min<size_t>(length, n - pos));
     size_t lineStart = pos;
     while (lineStart > 0 && !isLineBreak(chars.codes[lineStart - 1])) --lineStart;
     size_t firstNonBlank = lineStart;

@@ -105,20 +105,26 @@ TEST_F(ArrayFunctionsTest, FillElements) {
 TEST_F(ArrayFunctionsTest, SizeErrors) {
     push(-1);
     vm.stringArrayStack.push(makeStringArray({"a"}));
-    EXPECT_EQ(runtimeError([&] { call("array_fill", {Type::Real, Type::StringArray}); }),
+    EXPECT_EQ(runtimeError([&] {
+                  call("array_fill", {Type::Real, Type::StringArray});
+              }),
               "Argument out of range.");
     vm.realStack.truncate(0);
     vm.stringArrayStack.truncate(0);
 
     vm.realArrayStack.push(makeRealArray({1}));
     push(NaN);
-    EXPECT_EQ(runtimeError([&] { call("array_resize", {Type::RealArray, Type::Real}); }),
+    EXPECT_EQ(runtimeError([&] {
+                  call("array_resize", {Type::RealArray, Type::Real});
+              }),
               "Argument out of range.");
     vm.realArrayStack.truncate(0);
 
     push(4294967296.0);
     push(1);
-    EXPECT_EQ(runtimeError([&] { call("array_fill", {Type::Real, Type::Real}); }),
+    EXPECT_EQ(runtimeError([&] {
+                  call("array_fill", {Type::Real, Type::Real});
+              }),
               "Argument out of range.");
 }
 

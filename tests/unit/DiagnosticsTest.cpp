@@ -47,6 +47,8 @@ TEST(Excerpt, LinesColumnsAndCarets) {
         {"\t \tx $ y;", 5, 1, "Line 1, pos 5:\nx $ y;\n  ^"},
         {"ab", 0, 2, "Line 1, pos 0:\nab\n^^"},
         {"", 0, 0, "Line 1, pos 0:\n\n"},
+        // A stretch beyond the text is cut at its end rather than read past it.
+        {"ab", 5, 3, "Line 1, pos 2:\nab\n  "},
     };
     for (const auto& c : cases) EXPECT_EQ(excerpt(c.source, c.pos, c.length), c.excerpt) << c.source;
 }

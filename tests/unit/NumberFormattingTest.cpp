@@ -136,7 +136,9 @@ TEST_F(ConversionsTest, MaxIsCheckedFirst) {
     push(1);
     push(-1);
     push(NaN);
-    EXPECT_EQ(runtimeError([&] { call("to_string_normal", {Type::Real, Type::Real, Type::Real}); }),
+    EXPECT_EQ(runtimeError([&] {
+                  call("to_string_normal", {Type::Real, Type::Real, Type::Real});
+              }),
               "Argument out of range.");
     EXPECT_EQ(vm.realStack.size(), 2u);
 }

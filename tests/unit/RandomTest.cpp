@@ -15,7 +15,8 @@ struct Model {
     uint32_t high;
     uint32_t low;
 
-    explicit Model(uint32_t t) : high((t & 0x55555555u) ^ 0x4AB0A1E9u), low((t & 0xAAAAAAAAu) ^ 0x8BA5629Au) {
+    explicit Model(uint32_t t)
+        : high((t & 0x55555555u) ^ 0x4AB0A1E9u), low((t & 0xAAAAAAAAu) ^ 0x8BA5629Au) {
         for (int i = 0; i < 20; ++i) step();
     }
     void step() {
@@ -86,7 +87,8 @@ TEST_F(RandomFunctionsTest, IrandomReversedBounds) {
 TEST_F(RandomFunctionsTest, IrandomArgumentErrors) {
     seedRandomFrom(5);
     Model model(5);
-    const double bad[][2] = {{0, 2147483648.0}, {std::nan(""), 1}, {-2147483649.0, 0}, {0, -INFINITY}};
+    const double bad[][2] = {
+        {0, 2147483648.0}, {std::nan(""), 1}, {-2147483649.0, 0}, {0, -INFINITY}};
     for (const auto& b : bad) {
         EXPECT_EQ(runtimeError([&] { real("irandom", b[0], b[1]); }), "Argument out of range.");
         vm.realStack.truncate(0);

@@ -1,6 +1,7 @@
 #include "LibraryTestSupport.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -57,7 +58,8 @@ TEST_F(StringFunctionsTest, LengthAndPartCountCharacters) {
     EXPECT_EQ(text("string_part", "abcdef", 1.5), "cdef");
     EXPECT_EQ(error([&] { text("string_part", "abc", -1); }), "Argument out of range.");
     EXPECT_EQ(error([&] { text("string_part", "abc", NaN); }), "Argument out of range.");
-    EXPECT_EQ(error([&] { text("string_part", "abc", 0, 4294967296.0); }), "Argument out of range.");
+    EXPECT_EQ(error([&] { text("string_part", "abc", 0, 4294967296.0); }),
+              "Argument out of range.");
 }
 
 // Results carry a character count that matches their text.
@@ -75,6 +77,9 @@ TEST_F(StringFunctionsTest, ResultsKeepAConsistentCharacterCount) {
 TEST_F(StringFunctionsTest, Repeat) {
     EXPECT_EQ(text("string_repeat", "ab", 3), "ababab");
     EXPECT_EQ(text("string_repeat", "ab", 0), "");
+    EXPECT_EQ(text("string_repeat", "x\xC3\xA9", 7),
+              "x\xC3\xA9x\xC3\xA9x\xC3\xA9x\xC3\xA9x\xC3\xA9x\xC3\xA9x\xC3\xA9");
+    EXPECT_EQ(text("string_repeat", "abc", 1), "abc");
     EXPECT_EQ(text("string_repeat", "", 4000000000.0), "");
     EXPECT_EQ(error([&] { text("string_repeat", "ab", -1); }), "Argument out of range.");
     push("ab");
@@ -147,9 +152,14 @@ TEST_F(StringFunctionsTest, Replace) {
 }
 
 TEST_F(StringFunctionsTest, CaseMappingIsPerCharacter) {
-    EXPECT_EQ(text("string_upper", "abc \xC3\xA9\xC3\xBC \xCF\x83 xyz"), "ABC \xC3\x89\xC3\x9C \xCE\xA3 XYZ");
+    EXPECT_EQ(text("string_upper", "abc \xC3\xA9\xC3\xBC \xCF\x83 xyz"),
+              "ABC \xC3\x89\xC3\x9C \xCE\xA3 XYZ");
     EXPECT_EQ(text("string_lower", "ABC \xC3\x89 \xCE\xA3"), "abc \xC3\xA9 \xCF\x83");
-    EXPECT_EQ(text("string_upper", "stra\xC3\x9F" "e"), "STRA\xC3\x9F" "E");  // sharp s stays
+    EXPECT_EQ(text("string_upper",
+                   "stra\xC3\x9F"
+                   "e"),
+              "STRA\xC3\x9F"
+              "E");  // sharp s stays
     // Dotless i upper-cases to a one-byte I: the byte size changes, the length does not.
     push("\xC4\xB1");
     call("string_upper", {Type::String});
