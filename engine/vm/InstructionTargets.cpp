@@ -56,7 +56,8 @@ const void* targetAt(const CodeReader& code, size_t at, const LoopTargets& t) {
         }
         int op = code.inlineOp(at + 20);
         if (op >= 0 && t.operand[op]) return t.operand[op];
-        if (op >= 0 && t.withOperand[op]) return t.withOperand[op];
+        if (op >= 0 && t.withOperand[op])
+            return code.is(at + 36, OpCode::JumpIfFalse) ? t.withJump[op] : t.withOperand[op];
         if (code.isStorePop(at + 20)) return t.assign;
     }
     if (code.is(at, OpCode::LoadRealArray) && code.isOperand(at + 20) && code.isIndex(at + 40, OpCode::IndexRealArray))

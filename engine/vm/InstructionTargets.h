@@ -21,6 +21,7 @@ struct LoopTargets {
     const void* const* jump;        // binary operation, JumpIfFalse
     const void* const* operand;     // Load|Push, unary operation
     const void* const* withOperand; // Load|Push, binary operation
+    const void* const* withJump;    // ... JumpIfFalse
     const void* assign;             // Load|Push, StoreReal, PopReal
     const void* element;            // LoadRealArray, Load|Push, IndexRealArray (popping)
     const void* element2D;          // LoadRealArray2D, Load|Push, IndexRealArray2D, Load|Push,

@@ -203,9 +203,13 @@ void VirtualMachine::interpret() {
 #define NORV_TARGET(name) &&with_##name,
     static const void* const WITH_OPERAND[] = {NORV_INLINE_REAL_OPERATIONS(NORV_NONE, NORV_TARGET)};
 #undef NORV_TARGET
+#define NORV_TARGET(name) &&with_jump_##name,
+    static const void* const WITH_JUMP[] = {NORV_INLINE_REAL_OPERATIONS(NORV_NONE, NORV_TARGET)};
+#undef NORV_TARGET
 #undef NORV_NONE
     const LoopTargets loopTargets{OPCODE_TARGETS, INLINE_TARGETS, &&call_native, PAIR,         PAIR_STORE,
                                   PAIR_JUMP,      STORE,          JUMP,          OPERAND,      WITH_OPERAND,
+                                  WITH_JUMP,
                                   &&assign,       &&element,      &&element2D,   &&elementKeep, &&storeElementPop};
     const std::vector<int> inlineOps = inlineOperations(program.natives);
     const std::vector<const void*> targets = instructionTargets(program.code, program.natives, loopTargets);
@@ -462,7 +466,14 @@ call_native:
     with_##name : if (countdown < 2) goto plain;                                       \
     reals.top[-1] = RealOperation::name(reals.top[-1], operandAt(functions, reals, ip)); \
     countdown -= 1;                                                                    \
-    NORV_NEXT(36);
+    NORV_NEXT(36);                                                                     \
+    with_jump_##name : if (countdown < 3) goto plain;                                  \
+    --reals.top;                                                                       \
+    ip += RealOperation::name(reals.top[0], operandAt(functions, reals, ip)) < 0.5     \
+              ? 36 + operand(ip + 36)                                                  \
+              : 52;                                                                    \
+    countdown -= 2;                                                                    \
+    NORV_DISPATCH();
     NORV_INLINE_REAL_OPERATIONS(NORV_UNARY_FUSED, NORV_BINARY_FUSED)
 #undef NORV_UNARY_FUSED
 #undef NORV_BINARY_FUSED
