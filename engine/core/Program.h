@@ -33,8 +33,9 @@ struct NativeHandler {
 };
 
 // One script function of a compiled program. The per-type fields are interleaved in TypeCode
-// order: argCount, frameSize and base of real, then of real[], and so on.
-struct FunctionInfo {
+// order: argCount, frameSize and base of real, then of real[], and so on. Its size is a power
+// of two so that the interpreter finds a variable's base with a shift rather than a multiply.
+struct alignas(128) FunctionInfo {
     struct PerType {
         int32_t argCount = 0;
         int32_t frameSize = 0;
