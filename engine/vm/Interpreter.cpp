@@ -1,3 +1,4 @@
+#include "engine/vm/Activation.h"
 #include "engine/vm/ElementAccess.h"
 #include "engine/vm/InstructionTargets.h"
 #include "engine/vm/RealOperations.h"
@@ -536,9 +537,22 @@ element2D: {
     NORV_NEXT(92);
 }
 
-op_CallFunction:
-    ip = throughStacks(*this, reals, ip, [this, ip] { return callFunction(operand(ip), ip + 16); });
+// A function with only real variables whose locals fit gets its window without leaving the
+// registers; any other goes through the stack objects.
+op_CallFunction: {
+    executing = ip;
+    FunctionInfo& info = enterActivation(operand(ip), ip + 16, static_cast<uint32_t>(reals.top - reals.items));
+    uint32_t locals = localCount(info.types[Type::Real]);
+    if (onlyReals(info) && static_cast<uint32_t>(reals.end - reals.top) >= locals) {
+        reals.top += locals;
+    } else {
+        reals.save(realStack);
+        growFrame(info);
+        reals.load(realStack);
+    }
+    ip = code + info.codeOffset;
     NORV_DISPATCH();
+}
 op_Jump:
     ip += operand(ip);
     NORV_DISPATCH();
@@ -550,13 +564,27 @@ op_JumpIfFalse:
 
 // A return from the main function ends the run; its result stays for the destructor to
 // release.
+// The fast returns drop the activation's reals by moving the top; a real result goes where
+// the window began, below the old top, so it needs no room.
 op_ReturnVoid:
     if (frames.size() == 1) return reals.save(realStack);
-    ip = throughStacks(*this, reals, ip, [this, ip] { return leaveFunction(); });
+    if (const FunctionInfo& info = functions[frames.top().function]; onlyReals(info)) {
+        reals.top = reals.items + info.types[Type::Real].base;
+        ip = exitActivation();
+    } else {
+        ip = throughStacks(*this, reals, ip, [this, ip] { return leaveFunction(); });
+    }
     NORV_DISPATCH();
 op_ReturnReal:
     if (frames.size() == 1) return reals.save(realStack);
-    ip = throughStacks(*this, reals, ip, [this, ip] { return returnWith<Type::Real>(); });
+    if (const FunctionInfo& info = functions[frames.top().function]; onlyReals(info)) {
+        double result = reals.top[-1];
+        reals.top = reals.items + info.types[Type::Real].base;
+        *reals.top++ = result;
+        ip = exitActivation();
+    } else {
+        ip = throughStacks(*this, reals, ip, [this, ip] { return returnWith<Type::Real>(); });
+    }
     NORV_DISPATCH();
 op_ReturnRealArray:
     if (frames.size() == 1) return reals.save(realStack);

@@ -74,6 +74,8 @@ private:
 
     // Adds the activation's locals (parameters are already on the stacks) to every stack.
     void growFrame(const FunctionInfo& function);
+    FunctionInfo& enterActivation(int32_t function, const uint8_t* next, uint32_t realCount);
+    const uint8_t* exitActivation();
     // Returns where execution continues.
     const uint8_t* callFunction(int32_t function, const uint8_t* next);
     // Pops the current activation (its result, if any, already taken off its stack).
