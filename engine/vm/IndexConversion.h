@@ -13,7 +13,7 @@ inline constexpr const char* INDEX_OUT_OF_BOUNDS = "Index out of bounds.";
 // A real used as an index: rounded to the nearest integer, ties to even. Any result outside
 // 0 .. 2^32 - 1 (NaN, infinities and huge or negative values) is out of bounds for every array
 // rather than wrapping round to a valid element.
-inline uint32_t plainIndex(double x) {
+[[gnu::noinline]] inline uint32_t roundedIndex(double x) {
     // Below 2^52, adding and taking away 2^52 rounds in the default mode, to nearest with ties
     // to even, without a library call; larger magnitudes are integers already.
     constexpr double twoTo52 = 4503599627370496.0;
@@ -22,6 +22,15 @@ inline uint32_t plainIndex(double x) {
     bool negative = x < 0.0 && rounded != 0.0;
     if (!(rounded < 4294967296.0) || negative) throwIndexOutOfBounds();
     return static_cast<uint32_t>(rounded);
+}
+
+// Whole numbers in range, the usual indices, convert directly.
+inline uint32_t plainIndex(double x) {
+    if (x >= 0.0 && x < 4294967296.0) {
+        auto whole = static_cast<int64_t>(x);
+        if (static_cast<double>(whole) == x) return static_cast<uint32_t>(whole);
+    }
+    return roundedIndex(x);
 }
 
 // The conversion used to select a row of a 2D real array: values that would only round into
