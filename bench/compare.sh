@@ -86,10 +86,11 @@ python3 -c '
 import json, os, sys
 out = sys.argv[1]
 r = {x["command"]: x["median"] for x in json.load(open(out + "/compile.json"))["results"]}
+n50, l50, n5, l5 = (r[k] for k in ("norv50k", "luac50k", "norv5k", "luac5k"))
 nb, lb = os.path.getsize(out + "/compile50000.norv"), os.path.getsize(out + "/compile50000.lua")
 print()
 print("| compiling 50,000 lines | s | MB/s | 50,000 / 5,000 lines time |")
 print("|---|---|---|---|")
-print(f"| norv --check | {r[\"norv50k\"]:.3f} | {nb / r[\"norv50k\"] / 1e6:.1f} | {r[\"norv50k\"] / r[\"norv5k\"]:.1f} |")
-print(f"| luac5.4 -p | {r[\"luac50k\"]:.3f} | {lb / r[\"luac50k\"] / 1e6:.1f} | {r[\"luac50k\"] / r[\"luac5k\"]:.1f} |")
+print(f"| norv --check | {n50:.3f} | {nb / n50 / 1e6:.1f} | {n50 / n5:.1f} |")
+print(f"| luac5.4 -p | {l50:.3f} | {lb / l50 / 1e6:.1f} | {l50 / l5:.1f} |")
 ' "$out"

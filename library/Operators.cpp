@@ -38,10 +38,7 @@ void concatenateStrings(VirtualMachine& vm) {
         l = std::move(r);
         return;
     }
-    std::string text;
-    text.reserve(size_t{l.byteSize()} + r.byteSize());
-    text.append(l.view()).append(r.view());
-    l = String(text, l.length() + r.length());
+    l = String(l.view(), r.view(), l.length() + r.length());
 }
 
 // String order is the unsigned byte order of the UTF-8 text, which is code-point order.

@@ -18,6 +18,8 @@ public:
     explicit String(std::string_view utf8);
     // When the caller already knows the character count, it is not counted again.
     String(std::string_view utf8, uint32_t charCount);
+    // The concatenation of two texts, written straight into the new buffer.
+    String(std::string_view first, std::string_view second, uint32_t charCount);
 
     String(const String& other) noexcept : buffer_(other.buffer_) {
         if (buffer_) ++buffer_->refCount;
@@ -66,7 +68,7 @@ private:
         char bytes[1];
     };
 
-    void assign(std::string_view utf8, uint32_t charCount);
+    void assign(std::string_view first, std::string_view second, uint32_t charCount);
     void release() noexcept;
 
     Buffer* buffer_ = nullptr;
