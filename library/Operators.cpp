@@ -2,6 +2,7 @@
 #include "library/Registration.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 
 namespace Norv {
@@ -88,10 +89,11 @@ void concatenateStrings(VirtualMachine& vm) {
         l = std::move(r);
         return;
     }
-    std::string text;
-    text.reserve(size_t{l.byteSize()} + r.byteSize());
-    text.append(l.view()).append(r.view());
-    l = String(text, l.length() + r.length());
+    size_t left = l.byteSize();
+    l = String::build(left + r.byteSize(), l.length() + r.length(), [&](char* out) {
+        std::memcpy(out, l.data(), left);
+        std::memcpy(out + left, r.data(), r.byteSize());
+    });
 }
 
 // String order is the unsigned byte order of the UTF-8 text, which is code-point order.

@@ -151,7 +151,7 @@ void CodeGenerator::emitPop(TypeCode type, SourcePosition at) {
 namespace {
 
 template <class Element, class PushOne>
-void emitArray(CodeGenerator& generator, TypeCode arrayType, const std::vector<Element>& items,
+void emitArray(CodeGenerator& generator, TypeCode arrayType, const ArrayItems<Element>& items,
                SourcePosition at, PushOne pushOne) {
     for (const Element& item : items) pushOne(item);
     generator.emitOperand(makeOp(arrayType), static_cast<int32_t>(items.size()), at);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Diagnostics.h"
+#include "engine/core/MemoryBudget.h"
 #include "engine/core/Program.h"
 #include "engine/core/String.h"
 #include "engine/vm/RuntimeValues.h"
@@ -61,6 +62,9 @@ public:
     // instructions have run, rounded up to a whole block.
     ProcessorClock processorClock = &processorMicroseconds;
     uint64_t instructionBudget = 0;
+
+    // Bytes of values the run may hold (see MemoryBudget); more ends it with std::bad_alloc.
+    uint64_t memoryLimit = MemoryBudget::DEFAULT_LIMIT;
 
     // The instruction being executed; errors are reported at its source position.
     const uint8_t* executing = nullptr;
