@@ -124,7 +124,18 @@ void MainFrame::bindShortcuts(int executeId) {
     Bind(wxEVT_MENU, &MainFrame::onExecute, this, executeId);
 }
 
+// Compiling, or setting up a run, can still fail for lack of resources (memory, the compiler's
+// thread). The window reports that like any other error rather than letting it end the program
+// and take the user's unsaved script with it.
 void MainFrame::onExecute(wxCommandEvent&) {
+    try {
+        executeScript();
+    } catch (const std::exception& error) {
+        appendOutput(toWxString(std::string("Error: Internal exception (") + error.what() + ").\n"));
+    }
+}
+
+void MainFrame::executeScript() {
     const std::string source = editor->GetValue().utf8_string();
     Program program;
     ErrorReport report;

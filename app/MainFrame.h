@@ -39,6 +39,7 @@ private:
     void bindShortcuts(int executeId);
 
     void onExecute(wxCommandEvent& event);
+    void executeScript();
     void onClearScript(wxCommandEvent& event);
     void onClearOutput(wxCommandEvent& event);
     void onShowReference(wxCommandEvent& event);

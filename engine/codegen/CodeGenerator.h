@@ -66,9 +66,11 @@ class CodeGenerator {
 public:
     static constexpr int32_t NOT_FOUND = 2147483647;
     static constexpr int32_t WRONG_ARGUMENTS = 2147483646;
-    // Generation recurses once per nesting level of the tree. This many levels fit the stack
-    // that compile provides for generation, sanitizer builds included.
-    static constexpr int MAX_NESTING = 100000;
+    // Generation recurses once per nesting level of the tree. At this many levels a level costs
+    // at most about 160 bytes of stack in optimised builds and 1.3 KB under AddressSanitizer,
+    // which stays below the 64 MiB of stack that the sanitizer can clean up when an error is
+    // thrown from the deepest level, and far below the stack that compile gives generation.
+    static constexpr int MAX_NESTING = 30000;
 
     CodeGenerator(const Builtins& registry, SyntaxTree& syntaxTree, Program& target);
 

@@ -15,7 +15,7 @@ namespace Norv {
 namespace {
 
 // Generation recurses once per nesting level of the script. The thread that runs it gets a
-// stack that holds CodeGenerator::MAX_NESTING levels even in sanitizer builds, whatever stack
+// stack that holds CodeGenerator::MAX_NESTING levels with a wide margin in every build, whatever stack
 // the caller has. It is only reserved address space: pages are touched as the depth needs them.
 constexpr size_t GENERATION_STACK_BYTES = size_t{256} << 20;
 

@@ -55,15 +55,18 @@ protected:
     ErrorReport report;
 };
 
-// Well within the limit, every shape gets as far as its own type rules allow.
-TEST_F(NestingTest, ThousandLevelsCompile) {
+// Within the limit (a statement level takes two, such as an if and its block), every shape
+// gets as far as its own type rules allow.
+TEST_F(NestingTest, TenThousandLevelsCompile) {
     for (const Shape& shape : SHAPES) {
         SCOPED_TRACE(shape.name);
-        bool compiled = builtins.compile(shape.source(1000), program, report);
-        if (shape.typeError)
-            EXPECT_TRUE(startsWith(report.text, shape.typeError)) << report.text.substr(0, 200);
-        else
-            EXPECT_TRUE(compiled) << report.text.substr(0, 200);
+        for (int depth : {1000, 10000}) {
+            bool compiled = builtins.compile(shape.source(depth), program, report);
+            if (shape.typeError)
+                EXPECT_TRUE(startsWith(report.text, shape.typeError)) << depth << report.text.substr(0, 200);
+            else
+                EXPECT_TRUE(compiled) << depth << report.text.substr(0, 200);
+        }
     }
 }
 
@@ -71,11 +74,9 @@ TEST_F(NestingTest, ThousandLevelsCompile) {
 TEST_F(NestingTest, HugeDepthsCompileOrFailCleanly) {
     for (const Shape& shape : SHAPES) {
         SCOPED_TRACE(shape.name);
-        for (int depth : {10000, 100000}) {
-            if (builtins.compile(shape.source(depth), program, report)) continue;
-            EXPECT_TRUE(startsWith(report.text, "Error: ")) << depth;
-            EXPECT_TRUE(program.code.empty());
-        }
+        if (builtins.compile(shape.source(100000), program, report)) continue;
+        EXPECT_TRUE(startsWith(report.text, "Error: "));
+        EXPECT_TRUE(program.code.empty());
     }
 }
 
