@@ -153,6 +153,7 @@ void formatStringArray2D(std::string& out, const StringArray2D& array) {
 double toReal(const String& text) {
     // strtod follows the process locale's decimal point; scripts always use ".".
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    noteWork(text.byteSize());
     errno = 0;
     double value = strtod_l(text.data(), nullptr, cLocale);
     return errno == ERANGE ? 0.0 : value;

@@ -1,6 +1,7 @@
 #include "library/NativeSupport.h"
 #include "library/Registration.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cstdint>
@@ -101,6 +102,7 @@ template <bool (*F)(std::strong_ordering)>
 void compareStrings(VirtualMachine& vm) {
     String r = vm.stringStack.pop();
     String l = vm.stringStack.pop();
+    noteWork(std::min(l.byteSize(), r.byteSize()));
     vm.realStack.push(truth(F(l <=> r)));
 }
 

@@ -21,6 +21,7 @@ constexpr uint32_t MAX_CODE_POINT = 0x10FFFF;
 
 // Byte offset of the character `count` characters after the one at byte `offset`, or the end.
 size_t advance(std::string_view text, size_t offset, uint32_t count) {
+    noteWork(count);
     for (uint32_t i = 0; i < count && offset < text.size(); ++i)
         offset = Utf8::nextChar(text, offset);
     return offset;
@@ -33,6 +34,7 @@ size_t byteOffset(const String& s, uint32_t index) {
 }
 
 size_t charsIn(const String& s, size_t byteBegin, size_t byteEnd) {
+    noteWork(byteEnd - byteBegin);
     if (s.byteSize() == s.length()) return byteEnd - byteBegin;
     return Utf8::charCount(s.view().substr(byteBegin, byteEnd - byteBegin));
 }
@@ -77,6 +79,7 @@ String splice(const String& s, Range range, const String& t) {
 size_t findBytes(std::string_view text, size_t from, std::string_view pattern) {
     // Also keeps the null data pointer of an empty text away from memmem.
     if (pattern.size() > text.size() - from) return std::string_view::npos;
+    noteWork(text.size() - from);
     const void* hit =
         memmem(text.data() + from, text.size() - from, pattern.data(), pattern.size());
     return hit ? static_cast<size_t>(static_cast<const char*>(hit) - text.data())

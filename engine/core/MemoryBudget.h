@@ -18,19 +18,35 @@ namespace Norv {
 // budget parameter, so the budget of the running virtual machine is reached through a
 // thread-local pointer, set by a Scope only while a run executes. Memory taken outside any run
 // (compile-time constants, the registry's constants) is not counted.
+//
+// The budget also meters work: the interpreter reads the processor clock only every 1000
+// instructions, and one instruction may copy or search a string of a gigabyte. Every charged
+// byte, and every byte that a long search or comparison reads (noteWork), counts; after each
+// WORK_QUANTUM bytes the run's work check (the time limit) is called, and may throw.
 class MemoryBudget {
 public:
     static constexpr uint64_t DEFAULT_LIMIT = uint64_t{2} << 30;
     // The largest limit that keeps reference counts safe (see above).
     static constexpr uint64_t MAX_LIMIT = (uint64_t{16} << 30) - (uint64_t{1} << 20);
 
-    explicit MemoryBudget(uint64_t limitBytes) : limit_(limitBytes) {}
+    static constexpr uint64_t WORK_QUANTUM = uint64_t{32} << 20;
+    using WorkCheck = void (*)(void* context);
+
+    explicit MemoryBudget(uint64_t limitBytes, WorkCheck check = nullptr, void* context = nullptr)
+        : limit_(limitBytes), workCheck_(check), workContext_(context) {}
     MemoryBudget(const MemoryBudget&) = delete;
     MemoryBudget& operator=(const MemoryBudget&) = delete;
 
     void charge(size_t bytes) {
         if (bytes > limit_ - used_) throw std::bad_alloc();
         used_ += bytes;
+        addWork(bytes);
+    }
+    void addWork(uint64_t bytes) {
+        work_ += bytes;
+        if (work_ < WORK_QUANTUM) return;
+        work_ = 0;
+        if (workCheck_) workCheck_(workContext_);
     }
     // Saturates: a value made outside the run may be freed during it without having been
     // charged.
@@ -58,10 +74,18 @@ private:
     uint64_t limit_;
     uint64_t used_ = 0;
     uint64_t scratch_ = 0;  // held for the temporary text being built (ScratchCharge)
+    uint64_t work_ = 0;     // bytes of work since the last work check
+    WorkCheck workCheck_;
+    void* workContext_;
 };
 
 inline void chargeMemory(size_t bytes) {
     if (MemoryBudget* budget = MemoryBudget::current()) budget->charge(bytes);
+}
+
+// Counts the bytes a long operation reads without allocating (a search, a comparison).
+inline void noteWork(size_t bytes) {
+    if (MemoryBudget* budget = MemoryBudget::current()) budget->addWork(bytes);
 }
 
 inline void refundMemory(size_t bytes) noexcept {

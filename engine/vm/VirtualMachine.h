@@ -73,6 +73,8 @@ private:
     void enterMainFunction();
     void interpret();
     void checkTime(uint64_t executed) const;
+    // The memory budget's work check: the time limit between two instruction-count checks.
+    static void checkTimeDuringWork(void* machine);
     bool fail(std::string_view message, ErrorReport& report);
     void releaseValues();
 

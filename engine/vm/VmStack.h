@@ -29,7 +29,8 @@ inline void disposeEntry(T& entry) {
 // fails with std::bad_alloc. Growth is charged to the running script's memory budget.
 //
 // Built with NORV_STACK_STRESS, every push and growth moves the entries to new storage, so that
-// under AddressSanitizer any reference into a stack held across a push is reported.
+// under AddressSanitizer any reference into a stack held across a push is reported. Stacks
+// deeper than STRESS_DEPTH entries are left in place, which keeps deep recursion linear.
 template <class T>
 class VmStack {
 public:
@@ -132,7 +133,10 @@ private:
     }
 
 #ifdef NORV_STACK_STRESS
+    static constexpr uint32_t STRESS_DEPTH = 1024;
+
     void relocate() {
+        if (count_ > STRESS_DEPTH) return;
         T* moved = allocate(nullptr, capacity_);
         std::memcpy(static_cast<void*>(moved), static_cast<void*>(items_), count_ * sizeof(T));
         std::free(items_);

@@ -63,6 +63,19 @@ TEST(MemoryBudget, ValuesAreChargedWhileTheyLive) {
     EXPECT_EQ(budget.used(), 0u);
 }
 
+// Charged bytes and noted reads both count as work; the check runs once per quantum.
+TEST(MemoryBudget, WorkCallsTheCheckOncePerQuantum) {
+    int checks = 0;
+    MemoryBudget budget(MemoryBudget::WORK_QUANTUM, [](void* n) { ++*static_cast<int*>(n); }, &checks);
+    MemoryBudget::Scope scope(budget);
+    noteWork(MemoryBudget::WORK_QUANTUM - 1);
+    EXPECT_EQ(checks, 0);
+    chargeMemory(1);
+    EXPECT_EQ(checks, 1);
+    noteWork(MemoryBudget::WORK_QUANTUM);
+    EXPECT_EQ(checks, 2);
+}
+
 // A row formatted inside a matrix covers the same text as the matrix: one charge for both.
 TEST(MemoryBudget, NestedScratchChargesShareOneFigure) {
     MemoryBudget budget(MIB);
