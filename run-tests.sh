@@ -15,3 +15,15 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNORV_SANITIZE=O
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -LE no-sanitize
+
+# A short fuzzing run of the compiler and the interpreter, seeded with the golden scripts; any
+# crash, sanitizer report, hang or runaway allocation fails the test run.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DNORV_FUZZ=ON \
+      -DNORV_BUILD_APP=OFF -DNORV_BUILD_BENCH=OFF
+cmake --build build-fuzz --target norv_fuzz -j "$jobs"
+rm -rf build-fuzz/corpus && mkdir build-fuzz/corpus
+for script in tests/scripts/*/*.norv; do
+  cp "$script" "build-fuzz/corpus/$(basename "$(dirname "$script")")_$(basename "$script")"
+done
+build-fuzz/fuzz/norv_fuzz -dict=fuzz/norv.dict -max_len=4096 -timeout=10 -rss_limit_mb=3000 \
+  -max_total_time=150 -print_final_stats=1 -artifact_prefix=build-fuzz/ build-fuzz/corpus

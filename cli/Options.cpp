@@ -1,5 +1,7 @@
 #include "cli/Options.h"
 
+#include "engine/core/MemoryBudget.h"
+
 #include <array>
 #include <string_view>
 
@@ -8,6 +10,8 @@ namespace Norv::Cli {
 namespace {
 
 constexpr int MAX_TIME_LIMIT = 2147;  // the run limit in microseconds must fit in 32 signed bits
+constexpr uint64_t MEBIBYTE = uint64_t{1} << 20;
+constexpr uint64_t MAX_MEMORY_LIMIT_MIB = MemoryBudget::MAX_LIMIT / MEBIBYTE;
 
 struct ActionFlag {
     std::string_view name;
@@ -73,6 +77,7 @@ private:
     void readOption(std::string_view name, std::optional<std::string_view> value) {
         if (name == "--time-limit") return readTimeLimit(takeValue(name, value));
         if (name == "--seed") return readSeed(takeValue(name, value));
+        if (name == "--memory-limit") return readMemoryLimit(takeValue(name, value));
         if (value) return fail("option " + quoted(name) + " takes no value");
         if (name == "--timing") {
             result.options.timing = true;
@@ -97,6 +102,15 @@ private:
         if (!seconds)
             return fail("invalid time limit " + quoted(*text) + ": expected whole seconds from 1 to 2147");
         result.options.timeLimitSeconds = static_cast<int>(*seconds);
+    }
+
+    void readMemoryLimit(std::optional<std::string_view> text) {
+        if (!text) return;
+        std::optional<uint64_t> mebibytes = wholeNumber(*text, 1, MAX_MEMORY_LIMIT_MIB);
+        if (!mebibytes)
+            return fail("invalid memory limit " + quoted(*text) + ": expected whole MiB from 1 to " +
+                        std::to_string(MAX_MEMORY_LIMIT_MIB));
+        result.options.memoryLimitBytes = *mebibytes * MEBIBYTE;
     }
 
     void readSeed(std::optional<std::string_view> text) {
@@ -150,6 +164,8 @@ std::string usageText() {
            "Options:\n"
            "  --check               compile only: print nothing and exit 0 on success\n"
            "  --time-limit SECONDS  processor-time limit of the run, whole seconds 1..2147 (default 5)\n"
+           "  --memory-limit MIB    bytes the script's values may hold, whole MiB 1..16383\n"
+           "                        (default 2048)\n"
            "  --seed N              seed the random generator as if the clock read N milliseconds\n"
            "                        (0..4294967295); without it the clock seeds it\n"
            "  --timing              also write \"Parsed in N ms.\" and \"Executed in N ms.\" to stderr\n"

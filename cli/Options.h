@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/MemoryBudget.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@ struct Options {
     Action action = Action::Run;
     std::string file;  // "-" for standard input; empty for actions that take no script
     int timeLimitSeconds = 5;
+    uint64_t memoryLimitBytes = MemoryBudget::DEFAULT_LIMIT;
     std::optional<uint32_t> seed;  // none: seed from the clock
     bool timing = false;
 };

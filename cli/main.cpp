@@ -81,7 +81,7 @@ int execute(const Options& options, Program& program, OutputWriter& output) {
         seedRandom();
     ErrorReport report;
     Stopwatch watch;
-    bool ok = run(program, options.timeLimitSeconds, report);
+    bool ok = run(program, options.timeLimitSeconds, report, options.memoryLimitBytes);
     output.flush();
     if (!ok) {
         writeError(report.text);

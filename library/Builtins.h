@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Diagnostics.h"
+#include "engine/core/MemoryBudget.h"
 #include "engine/core/Program.h"
 #include "engine/core/TypeCode.h"
 #include "engine/vm/RuntimeValues.h"
@@ -84,7 +85,9 @@ private:
     std::vector<BuiltinConstant> constants_;
 };
 
-// Runs a compiled program on a fresh virtual machine under a processor-time limit in seconds.
-bool run(Program& program, int timeLimitSeconds, ErrorReport& report);
+// Runs a compiled program on a fresh virtual machine under a processor-time limit in seconds
+// and a limit on the bytes its values may hold.
+bool run(Program& program, int timeLimitSeconds, ErrorReport& report,
+         uint64_t memoryLimitBytes = MemoryBudget::DEFAULT_LIMIT);
 
 }  // namespace Norv

@@ -87,12 +87,16 @@ void appendDigits(std::string& out, Digits d, uint32_t minDecimals) {
     appendNumber(out, static_cast<uint64_t>(std::abs(d.exponent)));
 }
 
+// The text of a long array can be many times larger than the array, so it is counted against
+// the memory budget as it grows.
 template <class Items, class Write>
 void appendList(std::string& out, const Items& items, Write write) {
+    ScratchCharge scratch;
     out.push_back('[');
     for (size_t i = 0; i < items.size(); ++i) {
         if (i > 0) out.push_back(',');
         write(items[i]);
+        scratch.cover(out.capacity());
     }
     out.push_back(']');
 }
@@ -149,6 +153,7 @@ void formatStringArray2D(std::string& out, const StringArray2D& array) {
 double toReal(const String& text) {
     // strtod follows the process locale's decimal point; scripts always use ".".
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    noteWork(text.byteSize());
     errno = 0;
     double value = strtod_l(text.data(), nullptr, cLocale);
     return errno == ERANGE ? 0.0 : value;
@@ -194,6 +199,7 @@ void realToStringAs(VirtualMachine& vm) {
 template <class A>
 void pushArrayText(VirtualMachine& vm, Precision p, RealFormat mode) {
     VmStack<A*>& arrays = arrayStack<A>(vm);
+    ScratchCharge scratch;  // held until the text has become a String
     std::string text;
     if constexpr (hasRows<A>)
         formatRealArray2D(text, *arrays.top(), p.minDecimals, p.maxDecimals, mode);
@@ -215,14 +221,19 @@ void realArrayToStringAs(VirtualMachine& vm) {
 
 void stringToString(VirtualMachine& vm) {
     String s = vm.stringStack.pop();
+    ScratchCharge scratch;
     std::string text;
+    text.reserve(size_t{s.byteSize()} + 2);
+    scratch.cover(text.capacity());
     quoteString(text, s.view());
+    scratch.cover(text.capacity());
     pushText(vm, text);
 }
 
 template <class A>
 void stringArrayToString(VirtualMachine& vm) {
     VmStack<A*>& arrays = arrayStack<A>(vm);
+    ScratchCharge scratch;  // held until the text has become a String
     std::string text;
     if constexpr (hasRows<A>)
         formatStringArray2D(text, *arrays.top());

@@ -2,7 +2,9 @@
 #include "library/NativeSupport.h"
 #include "library/Registration.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 
 namespace Norv {
@@ -38,7 +40,11 @@ void concatenateStrings(VirtualMachine& vm) {
         l = std::move(r);
         return;
     }
-    l = String(l.view(), r.view(), l.length() + r.length());
+    size_t left = l.byteSize();
+    l = String::build(left + r.byteSize(), l.length() + r.length(), [&](char* out) {
+        std::memcpy(out, l.data(), left);
+        std::memcpy(out + left, r.data(), r.byteSize());
+    });
 }
 
 // String order is the unsigned byte order of the UTF-8 text, which is code-point order.
@@ -46,6 +52,7 @@ template <bool (*F)(std::strong_ordering)>
 void compareStrings(VirtualMachine& vm) {
     String r = vm.stringStack.pop();
     String l = vm.stringStack.pop();
+    noteWork(std::min(l.byteSize(), r.byteSize()));
     vm.realStack.push(truth(F(l <=> r)));
 }
 

@@ -21,6 +21,7 @@ constexpr uint32_t MAX_CODE_POINT = 0x10FFFF;
 
 // Byte offset of the character `count` characters after the one at byte `offset`, or the end.
 size_t advance(std::string_view text, size_t offset, uint32_t count) {
+    noteWork(count);
     for (uint32_t i = 0; i < count && offset < text.size(); ++i)
         offset = Utf8::nextChar(text, offset);
     return offset;
@@ -33,6 +34,7 @@ size_t byteOffset(const String& s, uint32_t index) {
 }
 
 size_t charsIn(const String& s, size_t byteBegin, size_t byteEnd) {
+    noteWork(byteEnd - byteBegin);
     if (s.byteSize() == s.length()) return byteEnd - byteBegin;
     return Utf8::charCount(s.view().substr(byteBegin, byteEnd - byteBegin));
 }
@@ -53,14 +55,22 @@ Range rangeOf(const String& s, uint32_t pos, uint32_t count) {
     return {begin, end, count};
 }
 
+// Copies the bytes to `out`; returns the end of the copy.
+char* copyBytes(char* out, std::string_view bytes) {
+    if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
+    return out + bytes.size();
+}
+
 // s with the byte range replaced by t; the character count follows from the cached counts.
 String splice(const String& s, Range range, const String& t) {
     if (range.begin == range.end && t.empty()) return s;
     std::string_view text = s.view();
-    std::string out;
-    out.reserve(text.size() - (range.end - range.begin) + t.byteSize());
-    out.append(text.substr(0, range.begin)).append(t.view()).append(text.substr(range.end));
-    return String(out, s.length() - range.chars + t.length());
+    size_t bytes = text.size() - (range.end - range.begin) + t.byteSize();
+    return String::build(bytes, s.length() - range.chars + t.length(), [&](char* out) {
+        out = copyBytes(out, text.substr(0, range.begin));
+        out = copyBytes(out, t.view());
+        copyBytes(out, text.substr(range.end));
+    });
 }
 
 // Byte offset of the first occurrence of `pattern` in `text` at or after `from`, or npos.
@@ -69,6 +79,7 @@ String splice(const String& s, Range range, const String& t) {
 size_t findBytes(std::string_view text, size_t from, std::string_view pattern) {
     // Also keeps the null data pointer of an empty text away from memmem.
     if (pattern.size() > text.size() - from) return std::string_view::npos;
+    noteWork(text.size() - from);
     const void* hit =
         memmem(text.data() + from, text.size() - from, pattern.data(), pattern.size());
     return hit ? static_cast<size_t>(static_cast<const char*>(hit) - text.data())
@@ -84,26 +95,40 @@ double findFrom(const String& s, const String& t, uint32_t start) {
     return static_cast<double>(start + charsIn(s, from, hit));
 }
 
-// Replaces occurrences left to right, resuming after each match, so replacements never
-// overlap and u is never searched again.
-String replaceOccurrences(const String& s, const String& t, const String& u, bool all) {
-    if (t.empty()) return s;
-    std::string_view text = s.view();
-    std::string out;
-    size_t done = 0;
+// Number of the non-overlapping occurrences of t (not empty) in s, found left to right; at
+// most one unless `all`.
+uint64_t countOccurrences(std::string_view text, std::string_view t, bool all) {
     uint64_t count = 0;
-    for (size_t hit; (hit = findBytes(text, done, t.view())) != std::string_view::npos;) {
-        out.append(text.substr(done, hit - done)).append(u.view());
-        done = hit + t.byteSize();
+    for (size_t at = 0; (at = findBytes(text, at, t)) != std::string_view::npos; at += t.size()) {
         ++count;
         if (!all) break;
     }
+    return count;
+}
+
+// Replaces occurrences left to right, resuming after each match, so replacements never
+// overlap and u is never searched again. The matches are counted first, so that the result
+// is built once, at its final size.
+String replaceOccurrences(const String& s, const String& t, const String& u, bool all) {
+    if (t.empty()) return s;
+    std::string_view text = s.view();
+    uint64_t count = countOccurrences(text, t.view(), all);
     if (count == 0) return s;
-    out.append(text.substr(done));
+    uint64_t bytes = text.size() - count * t.byteSize() + count * u.byteSize();
     uint64_t chars = s.length() - count * t.length() + count * u.length();
     // The byte size bounds the character count, so a count that does not fit in 32 bits
     // belongs to text that String rejects as too long anyway.
-    return String(out, static_cast<uint32_t>(chars));
+    if (bytes > SIZE_MAX) throw std::length_error("string too long");
+    return String::build(static_cast<size_t>(bytes), static_cast<uint32_t>(chars), [&](char* out) {
+        size_t done = 0;
+        for (uint64_t i = 0; i < count; ++i) {
+            size_t hit = findBytes(text, done, t.view());
+            out = copyBytes(out, text.substr(done, hit - done));
+            out = copyBytes(out, u.view());
+            done = hit + t.byteSize();
+        }
+        copyBytes(out, text.substr(done));
+    });
 }
 
 String repeat(const String& s, uint32_t n) {
@@ -113,13 +138,13 @@ String repeat(const String& s, uint32_t n) {
     if (UINT32_MAX / n < s.length() || (UINT32_MAX - 64) / n < s.byteSize())
         throw std::length_error("string too long");
     size_t total = size_t{s.byteSize()} * n;
-    std::string out;
-    out.reserve(total);
-    out.append(s.view());
     // Doubling copies large blocks instead of appending a short string n times.
-    while (out.size() <= total / 2) out.append(out.data(), out.size());
-    out.append(out.data(), total - out.size());
-    return String(out, s.length() * n);
+    return String::build(total, s.length() * n, [&](char* out) {
+        size_t done = s.byteSize();
+        std::memcpy(out, s.data(), done);
+        for (; done <= total / 2; done *= 2) std::memcpy(out + done, out, done);
+        std::memcpy(out + done, out, total - done);
+    });
 }
 
 size_t encodedLength(uint32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
@@ -151,8 +176,11 @@ void appendMapped(std::string& out, std::string_view character, WideMapping map)
 template <char (*ASCII)(char), WideMapping WIDE>
 String mapCase(const String& s) {
     std::string_view text = s.view();
+    // The mapped text is built aside first: its length is known only at the end.
+    ScratchCharge scratch;
     std::string out;
     out.reserve(text.size());
+    scratch.cover(out.capacity());
     for (size_t i = 0; i < text.size();) {
         size_t next = Utf8::nextChar(text, i);
         if (static_cast<unsigned char>(text[i]) < 0x80)
@@ -161,6 +189,7 @@ String mapCase(const String& s) {
             appendMapped(out, text.substr(i, next - i), WIDE);
         i = next;
     }
+    scratch.cover(out.capacity());
     return String(out, s.length());
 }
 

@@ -5,6 +5,8 @@
 #include "engine/vm/CodeBuffer.h"
 #include "engine/vm/RuntimeValues.h"
 
+#include <utility>
+
 namespace Norv {
 
 namespace {
@@ -52,7 +54,10 @@ void CodeGenerator::addBuiltinArgumentType(TypeCode type) { builtinFunctions.bac
 void CodeGenerator::declareVariable(std::string name, TypeCode type, bool emitClear, SourcePosition at) {
     FunctionRecord& function = current();
     int32_t slot = function.liveCount[type];
-    scope.push_back({std::move(name), type, slot, currentFunction});
+    auto [innermost, added] = innermostVariable.try_emplace(name, 0);
+    int32_t shadowed = added ? -1 : innermost->second;
+    innermost->second = static_cast<int32_t>(scope.size());
+    scope.push_back({std::move(name), type, slot, currentFunction, shadowed});
     if (emitClear) emitVariable(clearOp(type), scope.back(), at);
     function.liveCount[type] = slot + 1;
     if (function.peakCount[type] < slot + 1) function.peakCount[type] = slot + 1;
@@ -61,13 +66,19 @@ void CodeGenerator::declareVariable(std::string name, TypeCode type, bool emitCl
 void CodeGenerator::popVariable() {
     const VariableRecord& variable = scope.back();
     --functionRecords[variable.function].liveCount[variable.type];
+    if (variable.shadowed < 0)
+        innermostVariable.erase(variable.name);
+    else
+        innermostVariable[variable.name] = variable.shadowed;
     scope.pop_back();
 }
 
 void CodeGenerator::declareFunction(std::string name, TypeCode returnType) {
-    visibleFunctions.push_back(static_cast<int32_t>(functionRecords.size()));
-    visibleByName[name].push_back(visibleFunctions.back());
+    auto index = static_cast<int32_t>(functionRecords.size());
+    auto [innermost, added] = innermostFunction.try_emplace(name, index);
     FunctionRecord record;
+    if (!added) record.shadowed = std::exchange(innermost->second, index);
+    visibleFunctions.push_back(index);
     record.name = std::move(name);
     record.returnType = returnType;
     functionRecords.push_back(std::move(record));
@@ -76,14 +87,17 @@ void CodeGenerator::declareFunction(std::string name, TypeCode returnType) {
 void CodeGenerator::addParameterType(TypeCode type) { functionRecords.back().argTypes.push_back(type); }
 
 void CodeGenerator::popVisibleFunction() {
-    visibleByName.find(functionRecords[visibleFunctions.back()].name)->second.pop_back();
+    const FunctionRecord& function = functionRecords[visibleFunctions.back()];
+    if (function.shadowed < 0)
+        innermostFunction.erase(function.name);
+    else
+        innermostFunction.find(function.name)->second = function.shadowed;
     visibleFunctions.pop_back();
 }
 
 int32_t CodeGenerator::findVariable(std::string_view name) const {
-    for (auto i = static_cast<int32_t>(scope.size()) - 1; i >= 0; --i)
-        if (scope[i].name == name) return i;
-    return NOT_FOUND;
+    auto found = innermostVariable.find(name);
+    return found == innermostVariable.end() ? NOT_FOUND : found->second;
 }
 
 int32_t CodeGenerator::findUnaryOperator(std::string_view name, TypeCode operand) const {
@@ -106,14 +120,11 @@ int32_t CodeGenerator::findBinaryOperator(std::string_view name, TypeCode left, 
 // Answers a function index (the position in functionRecords), not a position in the list of
 // visible functions.
 int32_t CodeGenerator::findScriptFunction(std::string_view name, const std::vector<TypeCode>& argTypes) const {
-    auto named = visibleByName.find(name);
-    if (named == visibleByName.end()) return NOT_FOUND;
-    const std::vector<int32_t>& candidates = named->second;
-    int32_t found = findLastMatch(static_cast<int32_t>(candidates.size()), name, argTypes,
-                                  [&](int32_t i) -> const FunctionRecord& {
-                                      return functionRecords[candidates[i]];
-                                  });
-    return found < WRONG_ARGUMENTS ? candidates[found] : found;
+    auto innermost = innermostFunction.find(name);
+    if (innermost == innermostFunction.end()) return NOT_FOUND;
+    for (int32_t i = innermost->second; i >= 0; i = functionRecords[i].shadowed)
+        if (functionRecords[i].argTypes == argTypes) return i;
+    return WRONG_ARGUMENTS;
 }
 
 int32_t CodeGenerator::findBuiltinFunction(std::string_view name, const std::vector<TypeCode>& argTypes) const {
@@ -158,7 +169,7 @@ void CodeGenerator::emitPop(TypeCode type, SourcePosition at) {
 namespace {
 
 template <class Element, class PushOne>
-void emitArray(CodeGenerator& generator, TypeCode arrayType, const std::vector<Element>& items,
+void emitArray(CodeGenerator& generator, TypeCode arrayType, const ArrayItems<Element>& items,
                SourcePosition at, PushOne pushOne) {
     for (const Element& item : items) pushOne(item);
     generator.emitOperand(makeOp(arrayType), static_cast<int32_t>(items.size()), at);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -45,6 +46,13 @@ struct VariableRecord {
     TypeCode type = Type::Real;
     int32_t slot = 0;
     int32_t function = 0;  // the function whose frame holds the variable
+    int32_t shadowed = -1;  // scope index of the entry of the same name it hides, or -1
+};
+
+// Lets a map keyed by std::string be searched with a string_view, without a copy.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
 };
 
 using TypeCounts = std::array<int32_t, VALUE_TYPE_COUNT>;
@@ -58,6 +66,7 @@ struct FunctionRecord {
     TypeCounts liveCount{};  // variables of each type in scope now
     TypeCounts peakCount{};  // the frame size of each type
     std::vector<uint8_t> code;
+    int32_t shadowed = -1;  // the visible function of the same name it hides, or -1
 };
 
 // The state of one compilation between parsing and assembly. The syntax-tree nodes check
@@ -120,14 +129,12 @@ public:
     std::vector<OperatorRecord> operators;
     std::vector<FunctionSignature> builtinFunctions;
     std::vector<VariableRecord> scope;
+    // Scope index of the innermost entry of each name in scope, so that finding a variable
+    // does not scan the scope: a script with many variables would compile in quadratic time.
+    std::unordered_map<std::string, int32_t, NameHash, std::equal_to<>> innermostVariable;
     std::vector<int32_t> visibleFunctions;
-    // The visible functions again, by name, innermost last: a call of a built-in is first
-    // looked up among the script's functions, and a long script has thousands of them.
-    struct NameHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-    };
-    std::unordered_map<std::string, std::vector<int32_t>, NameHash, std::equal_to<>> visibleByName;
+    // The innermost visible function of each name; the others of that name follow `shadowed`.
+    std::unordered_map<std::string, int32_t, NameHash, std::equal_to<>> innermostFunction;
     std::vector<FunctionRecord> functionRecords;
     int32_t nextNativeIndex = 0;
     int32_t currentFunction = 0;

@@ -3,8 +3,9 @@
 
 namespace Norv {
 
-bool run(Program& program, int timeLimitSeconds, ErrorReport& report) {
+bool run(Program& program, int timeLimitSeconds, ErrorReport& report, uint64_t memoryLimitBytes) {
     VirtualMachine machine(program);
+    machine.memoryLimit = memoryLimitBytes;
     return machine.execute(timeLimitSeconds, report);
 }
 

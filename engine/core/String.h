@@ -18,8 +18,18 @@ public:
     explicit String(std::string_view utf8);
     // When the caller already knows the character count, it is not counted again.
     String(std::string_view utf8, uint32_t charCount);
-    // The concatenation of two texts, written straight into the new buffer.
-    String(std::string_view first, std::string_view second, uint32_t charCount);
+
+    // A string of `byteSize` bytes that `fill` writes in place (given a char*). Long results are
+    // built straight into their buffer instead of being assembled elsewhere and copied, which
+    // would need twice the memory.
+    template <class Fill>
+    static String build(size_t byteSize, uint32_t charCount, Fill fill) {
+        String s;
+        if (byteSize == 0) return s;
+        s.buffer_ = allocate(byteSize, charCount);
+        fill(s.buffer_->bytes);
+        return s;
+    }
 
     String(const String& other) noexcept : buffer_(other.buffer_) {
         if (buffer_) ++buffer_->refCount;
@@ -68,7 +78,8 @@ private:
         char bytes[1];
     };
 
-    void assign(std::string_view first, std::string_view second, uint32_t charCount);
+    // A buffer for `byteSize` (> 0) bytes, terminated; counted against the memory budget.
+    static Buffer* allocate(size_t byteSize, uint32_t charCount);
     void release() noexcept;
 
     Buffer* buffer_ = nullptr;

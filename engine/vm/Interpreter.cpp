@@ -73,9 +73,11 @@ const uint8_t* VirtualMachine::returnWith() {
 // Turns whatever ends the run early into the report. `executing` designates the instruction
 // that was running (or, for a time-out, the one that would have run next).
 bool VirtualMachine::execute(int timeLimitSeconds, ErrorReport& report) {
-    enterMainFunction();
     startTime_ = processorClock();
     limit_ = int64_t{timeLimitSeconds} * 1'000'000;
+    MemoryBudget budget(memoryLimit, &checkTimeDuringWork, this);
+    MemoryBudget::Scope scope(budget);
+    enterMainFunction();
     try {
         interpret();
         return true;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "engine/core/MemoryBudget.h"
 #include "engine/core/String.h"
 #include "engine/core/TypeCode.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 namespace Norv {
@@ -11,11 +14,28 @@ namespace Norv {
 // Arrays are shared, reference-counted objects with value semantics: copying a value copies a
 // pointer and raises the count; whoever changes an array first makes it unique (copy-on-write).
 // Counts are plain integers: everything runs on one thread. A 2D array's items are its rows,
-// each a counted reference to a 1D array that other arrays and values may share.
+// each a counted reference to a 1D array that other arrays and values may share. The objects
+// and their element storage are charged to the running script's memory budget.
+template <class Element>
+using ArrayItems = std::vector<Element, BudgetAllocator<Element>>;
+
 template <class Element>
 struct SharedArray {
-    std::vector<Element> items;
+    ArrayItems<Element> items;
     int32_t refCount = 1;
+
+    // Out of line so that the compiler does not pair the inlined malloc and free with the
+    // new and delete expressions (a false mismatch warning).
+    [[gnu::noinline]] static void* operator new(size_t size) {
+        chargeMemory(size);
+        if (void* memory = std::malloc(size)) return memory;
+        refundMemory(size);
+        throw std::bad_alloc();
+    }
+    [[gnu::noinline]] static void operator delete(void* object, size_t size) noexcept {
+        std::free(object);
+        refundMemory(size);
+    }
 };
 
 struct RealArray : SharedArray<double> {};

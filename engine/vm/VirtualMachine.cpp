@@ -47,6 +47,10 @@ void VirtualMachine::checkTime(uint64_t executed) const {
         throw RuntimeErrorException(SCRIPT_TIMED_OUT);
 }
 
+void VirtualMachine::checkTimeDuringWork(void* machine) {
+    static_cast<const VirtualMachine*>(machine)->checkTime(0);
+}
+
 bool VirtualMachine::fail(std::string_view message, ErrorReport& report) {
     releaseValues();
     SourcePosition at{CodeBuffer::read<uint32_t>(executing + 4), CodeBuffer::read<uint32_t>(executing + 8)};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Diagnostics.h"
+#include "engine/core/MemoryBudget.h"
 #include "engine/core/Program.h"
 #include "engine/core/String.h"
 #include "engine/vm/RuntimeValues.h"
@@ -62,6 +63,9 @@ public:
     ProcessorClock processorClock = &processorMicroseconds;
     uint64_t instructionBudget = 0;
 
+    // Bytes of values the run may hold (see MemoryBudget); more ends it with std::bad_alloc.
+    uint64_t memoryLimit = MemoryBudget::DEFAULT_LIMIT;
+
     // The instruction being executed; errors are reported at its source position.
     const uint8_t* executing = nullptr;
 
@@ -69,6 +73,8 @@ private:
     void enterMainFunction();
     void interpret();
     void checkTime(uint64_t executed) const;
+    // The memory budget's work check: the time limit between two instruction-count checks.
+    static void checkTimeDuringWork(void* machine);
     bool fail(std::string_view message, ErrorReport& report);
     void releaseValues();
 

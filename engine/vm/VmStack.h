@@ -1,10 +1,12 @@
 #pragma once
 
+#include "engine/core/MemoryBudget.h"
 #include "engine/core/String.h"
 #include "engine/vm/RuntimeValues.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -24,7 +26,11 @@ inline void disposeEntry(T& entry) {
 // A contiguous growable stack of one value type. Entries are either trivially copyable or a
 // String, which is a single pointer and may be moved as raw bytes, so growth is a realloc.
 // Capacity starts at 32 and grows by half; a request whose byte size would not fit in 32 bits
-// fails with std::bad_alloc.
+// fails with std::bad_alloc. Growth is charged to the running script's memory budget.
+//
+// Built with NORV_STACK_STRESS, every push and growth moves the entries to new storage, so that
+// under AddressSanitizer any reference into a stack held across a push is reported. Stacks
+// deeper than STRESS_DEPTH entries are left in place, which keeps deep recursion linear.
 template <class T>
 class VmStack {
 public:
@@ -41,6 +47,9 @@ public:
     // Takes the value by value: a caller pushing a copy of one of this stack's own entries has
     // made its copy before the growth below can move the entries.
     void push(T value) {
+#ifdef NORV_STACK_STRESS
+        relocate();
+#endif
         if (count_ == capacity_) grow();
         new (items_ + count_) T(std::move(value));
         ++count_;
@@ -109,15 +118,37 @@ public:
 
 private:
     void reserve(uint64_t wanted) {
+#ifdef NORV_STACK_STRESS
+        relocate();
+#endif
         while (capacity_ < wanted) grow();
     }
 
     // Out of line: the push fast path must stay small enough to inline into the interpreter.
     [[gnu::noinline]] void grow() {
         uint64_t next = uint64_t{capacity_} + capacity_ / 2;
-        items_ = allocate(items_, next);
+        size_t added = (next - capacity_) * sizeof(T);
+        chargeMemory(added);
+        try {
+            items_ = allocate(items_, next);
+        } catch (...) {
+            refundMemory(added);
+            throw;
+        }
         capacity_ = static_cast<uint32_t>(next);
     }
+
+#ifdef NORV_STACK_STRESS
+    static constexpr uint32_t STRESS_DEPTH = 1024;
+
+    void relocate() {
+        if (count_ > STRESS_DEPTH) return;
+        T* moved = allocate(nullptr, capacity_);
+        std::memcpy(static_cast<void*>(moved), static_cast<void*>(items_), count_ * sizeof(T));
+        std::free(items_);
+        items_ = moved;
+    }
+#endif
 
     static T* allocate(T* old, uint64_t capacity) {
         if (capacity * sizeof(T) > UINT32_MAX) throw std::bad_alloc();

@@ -30,7 +30,7 @@ TEST_F(ArrayFunctionsTest, ResizeCopiesASharedArray) {
     push(5);
     call("array_resize", {Type::RealArray, Type::Real});
     RealArray* b = vm.realArrayStack.pop();
-    EXPECT_EQ(b->items, (std::vector<double>{1, 2, 3, 0, 0}));
+    EXPECT_EQ(b->items, (ArrayItems<double>{1, 2, 3, 0, 0}));
     EXPECT_EQ(a->items.size(), 3u);
     EXPECT_EQ(a->refCount, 1);
     release(b);
@@ -40,7 +40,7 @@ TEST_F(ArrayFunctionsTest, ResizeCopiesASharedArray) {
     call("array_resize", {Type::RealArray, Type::Real});
     RealArray* c = vm.realArrayStack.pop();
     EXPECT_EQ(c, a);
-    EXPECT_EQ(c->items, (std::vector<double>{1, 2}));
+    EXPECT_EQ(c->items, (ArrayItems<double>{1, 2}));
     release(c);
 }
 
@@ -89,7 +89,7 @@ TEST_F(ArrayFunctionsTest, FillElements) {
     push(7);
     call("array_fill", {Type::Real, Type::Real});
     RealArray* reals = vm.realArrayStack.pop();
-    EXPECT_EQ(reals->items, (std::vector<double>{7, 7}));
+    EXPECT_EQ(reals->items, (ArrayItems<double>{7, 7}));
     EXPECT_EQ(vm.realStack.size(), 0u);
     release(reals);
 

@@ -80,6 +80,14 @@ TEST_F(NestingTest, HugeDepthsCompileOrFailCleanly) {
     }
 }
 
+// Parentheses only group: a million of them add no level to the tree.
+TEST_F(NestingTest, MillionParenthesesCompile) {
+    constexpr int depth = 1000000;
+    EXPECT_TRUE(builtins.compile("real x; x = " + repeat("(", depth) + "1" + repeat(")", depth) + ";",
+                                 program, report))
+        << report.text.substr(0, 200);
+}
+
 // The root function and its block take two levels; the chain's operators follow.
 TEST_F(NestingTest, LimitIsReportedAtTheNodeThatReachesIt) {
     constexpr int limit = CodeGenerator::MAX_NESTING;

@@ -147,8 +147,8 @@ TEST_F(OperatorsTest, ArrayConcatenationKeepsValueSemantics) {
     vm.realArrayStack.push(retain(a));
     callOperator(RealArrayConcat);
     RealArray* result = vm.realArrayStack.pop();
-    EXPECT_EQ(result->items, (std::vector<double>{1, 2, 1, 2}));
-    EXPECT_EQ(a->items, (std::vector<double>{1, 2}));
+    EXPECT_EQ(result->items, (ArrayItems<double>{1, 2, 1, 2}));
+    EXPECT_EQ(a->items, (ArrayItems<double>{1, 2}));
     EXPECT_EQ(a->refCount, 1);
     release(result);
     release(a);

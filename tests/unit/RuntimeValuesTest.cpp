@@ -7,7 +7,7 @@ using namespace Norv;
 
 namespace {
 
-RealArray* realArray(std::vector<double> items) {
+RealArray* realArray(ArrayItems<double> items) {
     auto* array = new RealArray;
     array->items = std::move(items);
     return array;
@@ -42,7 +42,7 @@ TEST(RuntimeValues, CopyOf2DArraySharesRowsAndReleasingKeepsOtherHolders) {
     release(matrix);
     release(other);
     EXPECT_EQ(row->refCount, 1);
-    EXPECT_EQ(row->items, std::vector<double>{1});
+    EXPECT_EQ(row->items, ArrayItems<double>{1});
     release(row);
 }
 
@@ -53,7 +53,7 @@ TEST(RuntimeValues, AssignHandlesTheSameCellAndTheSameObject) {
     RealArray* b = retain(a);
     assign(b, a);
     EXPECT_EQ(a->refCount, 2);
-    release(a);
+    --a->refCount;
     release(b);
 }
 
@@ -61,7 +61,7 @@ TEST(RuntimeValues, EmptyInstancesStayEmpty) {
     RealArray* a = retain(emptyArray<RealArray>());
     resize(a, 3, 7.0);
     EXPECT_NE(a, emptyArray<RealArray>());
-    EXPECT_EQ(a->items, (std::vector<double>{7, 7, 7}));
+    EXPECT_EQ(a->items, (ArrayItems<double>{7, 7, 7}));
     EXPECT_TRUE(emptyArray<RealArray>()->items.empty());
     release(a);
 

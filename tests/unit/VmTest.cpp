@@ -44,7 +44,7 @@ protected:
     std::unique_ptr<VirtualMachine> machine;
 };
 
-std::vector<double> itemsOf(const RealArray* array) { return array->items; }
+std::vector<double> itemsOf(const RealArray* array) { return {array->items.begin(), array->items.end()}; }
 
 uint64_t bitsOf(double x) {
     uint64_t bits;

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+namespace Norv {
+
+// The bytes of script values that one run may hold: string buffers, array objects and their
+// element storage, and the growth of the value and frame stacks. A script that asks for more
+// gets std::bad_alloc, which ends the run with an internal-exception report and releases every
+// value, long before the process itself runs out of memory. Every reference to a string or an
+// array is stored in at least 8 counted bytes, so the limit also bounds how many references
+// one value can have: below 16 GiB, 32-bit reference counts cannot overflow.
+//
+// Strings and arrays are created deep inside value operations and native handlers that have no
+// budget parameter, so the budget of the running virtual machine is reached through a
+// thread-local pointer, set by a Scope only while a run executes. Memory taken outside any run
+// (compile-time constants, the registry's constants) is not counted.
+//
+// The budget also meters work: the interpreter reads the processor clock only every 1000
+// instructions, and one instruction may copy or search a string of a gigabyte. Every charged
+// byte, and every byte that a long search or comparison reads (noteWork), counts; after each
+// WORK_QUANTUM bytes the run's work check (the time limit) is called, and may throw.
+class MemoryBudget {
+public:
+    static constexpr uint64_t DEFAULT_LIMIT = uint64_t{2} << 30;
+    // The largest limit that keeps reference counts safe (see above).
+    static constexpr uint64_t MAX_LIMIT = (uint64_t{16} << 30) - (uint64_t{1} << 20);
+
+    static constexpr uint64_t WORK_QUANTUM = uint64_t{32} << 20;
+    using WorkCheck = void (*)(void* context);
+
+    explicit MemoryBudget(uint64_t limitBytes, WorkCheck check = nullptr, void* context = nullptr)
+        : limit_(limitBytes), workCheck_(check), workContext_(context) {}
+    MemoryBudget(const MemoryBudget&) = delete;
+    MemoryBudget& operator=(const MemoryBudget&) = delete;
+
+    void charge(size_t bytes) {
+        if (bytes > limit_ - used_) throw std::bad_alloc();
+        used_ += bytes;
+        addWork(bytes);
+    }
+    void addWork(uint64_t bytes) {
+        work_ += bytes;
+        if (work_ < WORK_QUANTUM) return;
+        work_ = 0;
+        if (workCheck_) workCheck_(workContext_);
+    }
+    // Saturates: a value made outside the run may be freed during it without having been
+    // charged.
+    void refund(size_t bytes) { used_ -= bytes < used_ ? bytes : used_; }
+    uint64_t used() const { return used_; }
+
+    static MemoryBudget* current() { return current_; }
+
+    // Makes `budget` the thread's current budget for the Scope's lifetime.
+    class Scope {
+    public:
+        explicit Scope(MemoryBudget& budget) : previous_(current_) { current_ = &budget; }
+        ~Scope() { current_ = previous_; }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        MemoryBudget* previous_;
+    };
+
+private:
+    friend class ScratchCharge;
+
+    static thread_local MemoryBudget* current_;
+    uint64_t limit_;
+    uint64_t used_ = 0;
+    uint64_t scratch_ = 0;  // held for the temporary text being built (ScratchCharge)
+    uint64_t work_ = 0;     // bytes of work since the last work check
+    WorkCheck workCheck_;
+    void* workContext_;
+};
+
+inline void chargeMemory(size_t bytes) {
+    if (MemoryBudget* budget = MemoryBudget::current()) budget->charge(bytes);
+}
+
+// Counts the bytes a long operation reads without allocating (a search, a comparison).
+inline void noteWork(size_t bytes) {
+    if (MemoryBudget* budget = MemoryBudget::current()) budget->addWork(bytes);
+}
+
+inline void refundMemory(size_t bytes) noexcept {
+    if (MemoryBudget* budget = MemoryBudget::current()) budget->refund(bytes);
+}
+
+// Counts a temporary text that is assembled before it becomes a String (formatted numbers and
+// arrays, case mapping), so that the text and its copy together stay within the budget.
+// `cover` raises the charge to the text's current capacity. Nested charges for the same text
+// (a row formatted inside a matrix) share one figure, which the outermost one gives back.
+class ScratchCharge {
+public:
+    ScratchCharge() : budget_(MemoryBudget::current()), owner_(budget_ && budget_->scratch_ == 0) {}
+    ~ScratchCharge() {
+        if (!owner_) return;
+        budget_->refund(budget_->scratch_);
+        budget_->scratch_ = 0;
+    }
+    ScratchCharge(const ScratchCharge&) = delete;
+    ScratchCharge& operator=(const ScratchCharge&) = delete;
+
+    void cover(size_t bytes) {
+        if (!budget_ || bytes <= budget_->scratch_) return;
+        budget_->charge(bytes - budget_->scratch_);
+        budget_->scratch_ = bytes;
+    }
+
+private:
+    MemoryBudget* budget_;
+    bool owner_;
+};
+
+// The allocator of array element storage: each allocation is charged to the current budget.
+template <class T>
+struct BudgetAllocator {
+    using value_type = T;
+
+    BudgetAllocator() noexcept = default;
+    template <class U>
+    BudgetAllocator(const BudgetAllocator<U>&) noexcept {}
+
+    T* allocate(size_t n) {
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+        chargeMemory(n * sizeof(T));
+        try {
+            return std::allocator<T>().allocate(n);
+        } catch (...) {
+            refundMemory(n * sizeof(T));
+            throw;
+        }
+    }
+
+    void deallocate(T* p, size_t n) noexcept {
+        std::allocator<T>().deallocate(p, n);
+        refundMemory(n * sizeof(T));
+    }
+
+    friend bool operator==(const BudgetAllocator&, const BudgetAllocator&) { return true; }
+};
+
+}  // namespace Norv
