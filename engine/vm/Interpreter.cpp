@@ -108,7 +108,15 @@ struct RealRegisters {
         end = items + stack.capacity();
     }
     void save(VmStack<double>& stack) const { stack.setSize(static_cast<uint32_t>(top - items)); }
+    // Whether `n` more entries fit without growing.
+    bool room(ptrdiff_t n) const { return end - top >= n; }
 };
+
+// Whether one more entry fits without growing.
+template <class T>
+bool hasRoom(const VmStack<T>& stack) {
+    return stack.size() < stack.capacity();
+}
 
 // Out of line: the stack is full, which the loop should not pay for on every push.
 [[gnu::noinline]] void pushGrowing(VmStack<double>& stack, double value) { stack.push(value); }
@@ -432,24 +440,27 @@ call_native:
 #undef NORV_BINARY_TARGET
 
 // Fused runs: the countdown must cover the whole run, as if each instruction had been counted
-// on its own; none of them can raise, and the values in between never touch the stack.
+// on its own, and every stack the run would push onto must have room for its deepest point, so
+// that the stacks grow (and the memory budget is charged) at the same instructions as they
+// would unfused; otherwise the first instruction runs alone. None of them can raise, and the
+// values in between never touch the stack.
 #define NORV_UNARY_FUSED(name)                                                         \
-    operand_##name : if (countdown < 2 || reals.top == reals.end) goto plain;          \
+    operand_##name : if (countdown < 2 || !reals.room(1)) goto plain;                  \
     *reals.top++ = RealOperation::name(operandAt(functions, reals, ip));               \
     countdown -= 1;                                                                    \
     NORV_NEXT(36);
 #define NORV_BINARY_FUSED(name)                                                        \
-    pair_##name : if (countdown < 3 || reals.top == reals.end) goto plain;             \
+    pair_##name : if (countdown < 3 || !reals.room(2)) goto plain;                     \
     *reals.top++ = RealOperation::name(operandAt(functions, reals, ip),                \
                                        operandAt(functions, reals, ip + 20));          \
     countdown -= 2;                                                                    \
     NORV_NEXT(56);                                                                     \
-    pair_store_##name : if (countdown < 5) goto plain;                                 \
+    pair_store_##name : if (countdown < 5 || !reals.room(2)) goto plain;               \
     realVariable(functions, reals, ip + 56) = RealOperation::name(                     \
         operandAt(functions, reals, ip), operandAt(functions, reals, ip + 20));        \
     countdown -= 4;                                                                    \
     NORV_NEXT(88);                                                                     \
-    pair_jump_##name : if (countdown < 4) goto plain;                                  \
+    pair_jump_##name : if (countdown < 4 || !reals.room(2)) goto plain;                \
     ip += RealOperation::name(operandAt(functions, reals, ip),                         \
                               operandAt(functions, reals, ip + 20)) < 0.5              \
               ? 56 + operand(ip + 56)                                                  \
@@ -466,11 +477,11 @@ call_native:
     ip += RealOperation::name(reals.top[0], reals.top[1]) < 0.5 ? 16 + operand(ip + 16) : 32; \
     countdown -= 1;                                                                    \
     NORV_DISPATCH();                                                                   \
-    with_##name : if (countdown < 2) goto plain;                                       \
+    with_##name : if (countdown < 2 || !reals.room(1)) goto plain;                     \
     reals.top[-1] = RealOperation::name(reals.top[-1], operandAt(functions, reals, ip)); \
     countdown -= 1;                                                                    \
     NORV_NEXT(36);                                                                     \
-    with_jump_##name : if (countdown < 3) goto plain;                                  \
+    with_jump_##name : if (countdown < 3 || !reals.room(1)) goto plain;                \
     --reals.top;                                                                       \
     ip += RealOperation::name(reals.top[0], operandAt(functions, reals, ip)) < 0.5     \
               ? 36 + operand(ip + 36)                                                  \
@@ -481,14 +492,14 @@ call_native:
 #undef NORV_UNARY_FUSED
 #undef NORV_BINARY_FUSED
 assign:
-    if (countdown < 3) goto plain;
+    if (countdown < 3 || !reals.room(1)) goto plain;
     realVariable(functions, reals, ip + 20) = operandAt(functions, reals, ip);
     countdown -= 2;
     NORV_NEXT(52);
 // Element reads of array variables: the array never goes on its stack, so its count is not
 // touched. The index checks report at the index instructions, as they would unfused.
 element: {
-    if (countdown < 3 || reals.top == reals.end) goto plain;
+    if (countdown < 3 || !reals.room(1) || !hasRoom(realArrayStack)) goto plain;
     const RealArray* array = variable<Type::RealArray>(*this, ip);
     double x = operandAt(functions, reals, ip + 20);
     executing = ip + 40;
@@ -500,7 +511,7 @@ element: {
 }
 // As `element`, for a compound assignment: the index stays below the element for the store.
 elementKeep: {
-    if (countdown < 3 || reals.end - reals.top < 2) goto plain;
+    if (countdown < 3 || !reals.room(2) || !hasRoom(realArrayStack)) goto plain;
     const RealArray* array = variable<Type::RealArray>(*this, ip);
     double x = operandAt(functions, reals, ip + 20);
     executing = ip + 40;
@@ -523,7 +534,7 @@ storeElementPop: {
     NORV_NEXT(32);
 }
 element2D: {
-    if (countdown < 5 || reals.top == reals.end) goto plain;
+    if (countdown < 5 || !reals.room(1) || !hasRoom(realArrayStack) || !hasRoom(realArray2DStack)) goto plain;
     const RealArray2D* matrix = variable<Type::RealArray2D>(*this, ip);
     double x = operandAt(functions, reals, ip + 20);
     executing = ip + 40;
