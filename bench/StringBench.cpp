@@ -33,9 +33,8 @@ String mixedText(size_t bytes) {
 }
 
 // The subject ends with the only match, so the search covers the whole string.
-void BM_StringFind(benchmark::State& state) {
-    String subject(mixedText(static_cast<size_t>(state.range(0))).str() + "needle");
-    String needle("needle");
+// Times string_find of `needle` in `subject`, counting the subject's size per call.
+void timeFind(benchmark::State& state, const String& subject, const String& needle) {
     NativeHandler find = handler("string_find", {Type::String, Type::String});
     Program program;
     VirtualMachine vm(program);
@@ -48,21 +47,18 @@ void BM_StringFind(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+void BM_StringFind(benchmark::State& state) {
+    String subject(mixedText(static_cast<size_t>(state.range(0))).str() + "needle");
+    String needle("needle");
+    timeFind(state, subject, needle);
+}
+
 // A needle that almost matches everywhere: naive searching would be quadratic.
 void BM_StringFindRepetitive(benchmark::State& state) {
     auto size = static_cast<size_t>(state.range(0));
     String subject(std::string(size, 'a'));
     String needle(std::string(size / 4, 'a') + "b");
-    NativeHandler find = handler("string_find", {Type::String, Type::String});
-    Program program;
-    VirtualMachine vm(program);
-    for (auto _ : state) {
-        vm.stringStack.push(subject);
-        vm.stringStack.push(needle);
-        find(vm);
-        benchmark::DoNotOptimize(vm.realStack.pop());
-    }
-    state.SetBytesProcessed(state.iterations() * state.range(0));
+    timeFind(state, subject, needle);
 }
 
 // Every one of many short matches is replaced.
