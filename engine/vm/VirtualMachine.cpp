@@ -2,6 +2,7 @@
 
 #include "engine/vm/CodeBuffer.h"
 
+#include <chrono>
 #include <ctime>
 
 namespace Norv {
@@ -12,12 +13,26 @@ constexpr const char* SCRIPT_TIMED_OUT = "Script timed out.";
 
 }  // namespace
 
+// Reading the processor clock is a system call, which in a virtual machine costs over a
+// microsecond: as much as the thousand cheap instructions between two checks. The monotonic
+// clock is read in user space for a few nanoseconds, so it decides when the processor clock is
+// worth reading again; in between, the last reading stands. The value therefore lags by less
+// than the interval (for one busy thread), keeping the limit's resolution well under a
+// millisecond while the loop spends a fraction of a percent on the clock.
 int64_t VirtualMachine::processorMicroseconds() {
+    using Wall = std::chrono::steady_clock;
+    constexpr auto SAMPLE_INTERVAL = std::chrono::microseconds(250);
+    thread_local Wall::time_point sampledAt{};
+    thread_local int64_t sample = 0;
+    auto now = Wall::now();
+    if (now - sampledAt < SAMPLE_INTERVAL) return sample;
+    sampledAt = now;
     auto ticks = static_cast<int64_t>(std::clock());
     if constexpr (CLOCKS_PER_SEC == 1'000'000)
-        return ticks;
+        sample = ticks;
     else
-        return ticks * 1'000'000 / CLOCKS_PER_SEC;
+        sample = ticks * 1'000'000 / CLOCKS_PER_SEC;
+    return sample;
 }
 
 VirtualMachine::VirtualMachine(Program& compiled)

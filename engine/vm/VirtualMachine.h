@@ -25,7 +25,7 @@ struct CallFrame {
 // first, push their result, and throw RuntimeErrorException on error.
 class VirtualMachine {
 public:
-    // Processor time used by the process, in microseconds.
+    // Processor time used by the process, in microseconds (sampled: see the definition).
     using ProcessorClock = int64_t (*)();
     static int64_t processorMicroseconds();
 
