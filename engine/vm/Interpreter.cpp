@@ -238,6 +238,15 @@ void VirtualMachine::interpret() {
 #define NORV_NEXT(size) \
     ip += (size);       \
     NORV_DISPATCH()
+// A conditional jump as a branch of its own with a dispatch on each side: chosen by a
+// conditional move instead, the next dispatch would wait for the whole computation of the
+// condition (a division, say) rather than run ahead on the predicted side.
+#define NORV_BRANCH(jumps, offset, size) \
+    if (jumps) {                         \
+        ip += (offset);                  \
+        NORV_DISPATCH();                 \
+    }                                    \
+    NORV_NEXT(size)
 
     const uint8_t* ip = code + functions[0].codeOffset;
     RealRegisters reals{};
@@ -461,12 +470,10 @@ call_native:
     countdown -= 4;                                                                    \
     NORV_NEXT(88);                                                                     \
     pair_jump_##name : if (countdown < 4 || !reals.room(2)) goto plain;                \
-    ip += RealOperation::name(operandAt(functions, reals, ip),                         \
-                              operandAt(functions, reals, ip + 20)) < 0.5              \
-              ? 56 + operand(ip + 56)                                                  \
-              : 72;                                                                    \
     countdown -= 3;                                                                    \
-    NORV_DISPATCH();                                                                   \
+    NORV_BRANCH(RealOperation::name(operandAt(functions, reals, ip),                   \
+                                    operandAt(functions, reals, ip + 20)) < 0.5,       \
+                56 + operand(ip + 56), 72);                                            \
     store_##name : if (countdown < 3) goto plain;                                      \
     reals.top -= 2;                                                                    \
     realVariable(functions, reals, ip + 16) = RealOperation::name(reals.top[0], reals.top[1]); \
@@ -474,20 +481,17 @@ call_native:
     NORV_NEXT(48);                                                                     \
     jump_##name : if (countdown < 2) goto plain;                                       \
     reals.top -= 2;                                                                    \
-    ip += RealOperation::name(reals.top[0], reals.top[1]) < 0.5 ? 16 + operand(ip + 16) : 32; \
     countdown -= 1;                                                                    \
-    NORV_DISPATCH();                                                                   \
+    NORV_BRANCH(RealOperation::name(reals.top[0], reals.top[1]) < 0.5, 16 + operand(ip + 16), 32); \
     with_##name : if (countdown < 2 || !reals.room(1)) goto plain;                     \
     reals.top[-1] = RealOperation::name(reals.top[-1], operandAt(functions, reals, ip)); \
     countdown -= 1;                                                                    \
     NORV_NEXT(36);                                                                     \
     with_jump_##name : if (countdown < 3 || !reals.room(1)) goto plain;                \
     --reals.top;                                                                       \
-    ip += RealOperation::name(reals.top[0], operandAt(functions, reals, ip)) < 0.5     \
-              ? 36 + operand(ip + 36)                                                  \
-              : 52;                                                                    \
     countdown -= 2;                                                                    \
-    NORV_DISPATCH();
+    NORV_BRANCH(RealOperation::name(reals.top[0], operandAt(functions, reals, ip)) < 0.5, \
+                36 + operand(ip + 36), 52);
     NORV_INLINE_REAL_OPERATIONS(NORV_UNARY_FUSED, NORV_BINARY_FUSED)
 #undef NORV_UNARY_FUSED
 #undef NORV_BINARY_FUSED
@@ -572,8 +576,7 @@ op_Jump:
 // NaN is not below 0.5: it counts as true and does not jump.
 op_JumpIfFalse:
     --reals.top;
-    ip += *reals.top < 0.5 ? operand(ip) : 16;
-    NORV_DISPATCH();
+    NORV_BRANCH(*reals.top < 0.5, operand(ip), 16);
 
 // A return from the main function ends the run; its result stays for the destructor to
 // release.
@@ -619,6 +622,7 @@ op_ReturnStringArray2D:
     if (frames.size() == 1) return reals.save(realStack);
     ip = throughStacks(*this, reals, ip, [this, ip] { return returnWith<Type::StringArray2D>(); });
     NORV_DISPATCH();
+#undef NORV_BRANCH
 #undef NORV_NEXT
 #undef NORV_DISPATCH
 }
