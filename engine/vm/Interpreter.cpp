@@ -557,17 +557,17 @@ element2D: {
 // A function with only real variables whose locals fit gets its window without leaving the
 // registers; any other goes through the stack objects.
 op_CallFunction: {
-    executing = ip;
-    FunctionInfo& info = enterActivation(operand(ip), ip + 16, static_cast<uint32_t>(reals.top - reals.items));
-    uint32_t locals = localCount(info.types[Type::Real]);
-    if (onlyReals(info) && static_cast<uint32_t>(reals.end - reals.top) >= locals) {
-        reals.top += locals;
-    } else {
-        reals.save(realStack);
-        growFrame(info);
-        reals.load(realStack);
+    int32_t function = operand(ip);
+    const FunctionInfo& info = functions[function];
+    if (onlyReals(info) && reals.room(localCount(info.types[Type::Real])) && hasRoom(frames)) [[likely]] {
+        enterRealActivation(*this, function, ip + 16, reals.items, reals.top);
+        ip = code + info.codeOffset;
+        NORV_DISPATCH();
     }
-    ip = code + info.codeOffset;
+    executing = ip;
+    reals.save(realStack);
+    ip = callFunction(function, ip + 16);
+    reals.load(realStack);
     NORV_DISPATCH();
 }
 op_Jump:
@@ -584,20 +584,17 @@ op_JumpIfFalse:
 // the window began, below the old top, so it needs no room.
 op_ReturnVoid:
     if (frames.size() == 1) return reals.save(realStack);
-    if (const FunctionInfo& info = functions[frames.top().function]; onlyReals(info)) {
-        reals.top = reals.items + info.types[Type::Real].base;
-        ip = exitActivation();
-    } else {
+    if (onlyReals(functions[frames.top().function]))
+        ip = exitRealActivation(*this, reals.items, reals.top);
+    else
         ip = throughStacks(*this, reals, ip, [this, ip] { return leaveFunction(); });
-    }
     NORV_DISPATCH();
 op_ReturnReal:
     if (frames.size() == 1) return reals.save(realStack);
-    if (const FunctionInfo& info = functions[frames.top().function]; onlyReals(info)) {
+    if (onlyReals(functions[frames.top().function])) {
         double result = reals.top[-1];
-        reals.top = reals.items + info.types[Type::Real].base;
+        ip = exitRealActivation(*this, reals.items, reals.top);
         *reals.top++ = result;
-        ip = exitActivation();
     } else {
         ip = throughStacks(*this, reals, ip, [this, ip] { return returnWith<Type::Real>(); });
     }
