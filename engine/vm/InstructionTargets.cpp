@@ -42,14 +42,30 @@ private:
     const std::vector<int>& inlineOps_;
 };
 
+// The compound run starting at `at` (whose first two instructions are operands), or nullptr.
+const void* compoundAt(const CodeReader& code, size_t at, const LoopTargets& t) {
+    if (!code.isOperand(at + 40) || !code.isStorePop(at + 92)) return nullptr;
+    int inner = code.inlineOp(at + 60);
+    int outer = code.inlineOp(at + 76);
+    if (inner < 0 || outer < 0) return nullptr;
+    return t.compound[outer * INLINE_OPERATION_COUNT + inner];
+}
+
 // The longest run starting at `at` that has a fused target, else the plain target. Loads and
 // pushes are both 20 bytes long, a native call 16.
 const void* targetAt(const CodeReader& code, size_t at, const LoopTargets& t) {
     if (code.isOperand(at)) {
         if (code.isOperand(at + 20)) {
+            if (const void* target = compoundAt(code, at, t)) return target;
             int op = code.inlineOp(at + 40);
             if (op >= 0 && t.pair[op]) {
-                if (code.isStorePop(at + 56)) return t.pairStore[op];
+                if (code.isOperand(at + 56) && code.is(at + 92, OpCode::JumpIfFalse)) {
+                    int outer = code.inlineOp(at + 76);
+                    if (outer >= 0 && t.test[outer * INLINE_OPERATION_COUNT + op])
+                        return t.test[outer * INLINE_OPERATION_COUNT + op];
+                }
+                if (code.isStorePop(at + 56))
+                    return code.is(at + 88, OpCode::Jump) ? t.pairStoreJump[op] : t.pairStore[op];
                 if (code.is(at + 56, OpCode::JumpIfFalse)) return t.pairJump[op];
                 return t.pair[op];
             }

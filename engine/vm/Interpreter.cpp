@@ -217,10 +217,27 @@ void VirtualMachine::interpret() {
 #define NORV_TARGET(name) &&with_jump_##name,
     static const void* const WITH_JUMP[] = {NORV_INLINE_REAL_OPERATIONS(NORV_NONE, NORV_TARGET)};
 #undef NORV_TARGET
+#define NORV_TARGET(name) &&pair_store_jump_##name,
+    static const void* const PAIR_STORE_JUMP[] = {NORV_INLINE_REAL_OPERATIONS(NORV_NONE, NORV_TARGET)};
+#undef NORV_TARGET
 #undef NORV_NONE
-    const LoopTargets loopTargets{OPCODE_TARGETS, INLINE_TARGETS, &&call_native, PAIR,         PAIR_STORE,
-                                  PAIR_JUMP,      STORE,          JUMP,          OPERAND,      WITH_OPERAND,
-                                  WITH_JUMP,
+    // The crossed families, by outer and inner operation; nullptr where a pair is not fused.
+    constexpr int N = INLINE_OPERATION_COUNT;
+    const void* tests[N * N] = {};
+    const void* compounds[N * N] = {};
+#define NORV_INDEX(outer, inner) static_cast<int>(InlineOperation::outer) * N + static_cast<int>(InlineOperation::inner)
+#define NORV_TEST(outer, inner) tests[NORV_INDEX(outer, inner)] = &&test_##outer##_##inner;
+#define NORV_TESTS_AFTER(inner, unused) NORV_COMPARISON_OPERATIONS(NORV_TEST, inner)
+    NORV_ARITHMETIC_OPERATIONS(NORV_TESTS_AFTER, )
+#define NORV_COMPOUND(outer, inner) compounds[NORV_INDEX(outer, inner)] = &&compound_##outer##_##inner;
+#define NORV_COMPOUNDS_AFTER(inner, unused) NORV_ACCUMULATING_OPERATIONS(NORV_COMPOUND, inner)
+    NORV_ARITHMETIC_OPERATIONS(NORV_COMPOUNDS_AFTER, )
+#undef NORV_TEST
+#undef NORV_COMPOUND
+#undef NORV_INDEX
+    const LoopTargets loopTargets{OPCODE_TARGETS, INLINE_TARGETS, &&call_native, PAIR,    PAIR_STORE,
+                                  PAIR_STORE_JUMP, tests,         compounds,     PAIR_JUMP, STORE,
+                                  JUMP,           OPERAND,        WITH_OPERAND,  WITH_JUMP,
                                   &&assign,       &&element,      &&element2D,   &&elementKeep, &&storeElementPop};
     const std::vector<int> inlineOps = inlineOperations(program.natives);
     const std::vector<const void*> targets = instructionTargets(program.code, program.natives, loopTargets);
@@ -469,6 +486,12 @@ call_native:
         operandAt(functions, reals, ip), operandAt(functions, reals, ip + 20));        \
     countdown -= 4;                                                                    \
     NORV_NEXT(88);                                                                     \
+    pair_store_jump_##name : if (countdown < 6 || !reals.room(2)) goto plain;          \
+    realVariable(functions, reals, ip + 56) = RealOperation::name(                     \
+        operandAt(functions, reals, ip), operandAt(functions, reals, ip + 20));        \
+    countdown -= 5;                                                                    \
+    ip += 88 + operand(ip + 88);                                                       \
+    NORV_DISPATCH();                                                                   \
     pair_jump_##name : if (countdown < 4 || !reals.room(2)) goto plain;                \
     countdown -= 3;                                                                    \
     NORV_BRANCH(RealOperation::name(operandAt(functions, reals, ip),                   \
@@ -495,6 +518,28 @@ call_native:
     NORV_INLINE_REAL_OPERATIONS(NORV_UNARY_FUSED, NORV_BINARY_FUSED)
 #undef NORV_UNARY_FUSED
 #undef NORV_BINARY_FUSED
+// `a inner b`, compared with c; the deepest point is a and b on the stack.
+#define NORV_TEST(outer, inner)                                                          \
+    test_##outer##_##inner : if (countdown < 6 || !reals.room(2)) goto plain;            \
+    countdown -= 5;                                                                      \
+    NORV_BRANCH(RealOperation::outer(RealOperation::inner(operandAt(functions, reals, ip), \
+                                                          operandAt(functions, reals, ip + 20)), \
+                                     operandAt(functions, reals, ip + 56)) < 0.5,        \
+                92 + operand(ip + 92), 108);
+    NORV_ARITHMETIC_OPERATIONS(NORV_TESTS_AFTER, )
+#undef NORV_TEST
+#undef NORV_TESTS_AFTER
+// `a outer (b inner c)` stored; the deepest point is all three operands on the stack.
+#define NORV_COMPOUND(outer, inner)                                                      \
+    compound_##outer##_##inner : if (countdown < 7 || !reals.room(3)) goto plain;        \
+    realVariable(functions, reals, ip + 92) = RealOperation::outer(                      \
+        operandAt(functions, reals, ip),                                                 \
+        RealOperation::inner(operandAt(functions, reals, ip + 20), operandAt(functions, reals, ip + 40))); \
+    countdown -= 6;                                                                      \
+    NORV_NEXT(124);
+    NORV_ARITHMETIC_OPERATIONS(NORV_COMPOUNDS_AFTER, )
+#undef NORV_COMPOUND
+#undef NORV_COMPOUNDS_AFTER
 assign:
     if (countdown < 3 || !reals.room(1)) goto plain;
     realVariable(functions, reals, ip + 20) = operandAt(functions, reals, ip);

@@ -78,6 +78,25 @@ inline double truth(bool b) { return b ? 1.0 : 0.0; }
     BINARY(notEqual) BINARY(greater) BINARY(less) BINARY(greaterEqual) BINARY(lessEqual)          \
     BINARY(logicalAnd) BINARY(logicalOr) BINARY(logicalXor)
 
+// Families the interpreter fuses across two operations: X(operation, extra) for each member,
+// `extra` passed through so that one family can be crossed with another.
+#define NORV_ARITHMETIC_OPERATIONS(X, extra) \
+    X(add, extra) X(subtract, extra) X(multiply, extra) X(divide, extra) X(remainderOf, extra)
+#define NORV_COMPARISON_OPERATIONS(X, extra)                                                   \
+    X(equal, extra) X(notEqual, extra) X(greater, extra) X(less, extra) X(greaterEqual, extra) \
+    X(lessEqual, extra)
+// The outer operation of a compound assignment (a op= b op c) or of `a op b op c`.
+#define NORV_ACCUMULATING_OPERATIONS(X, extra) X(add, extra) X(subtract, extra) X(multiply, extra)
+
+// Position of each operation in NORV_INLINE_REAL_OPERATIONS.
+enum class InlineOperation : int {
+#define NORV_INLINE_NAME(name) name,
+    NORV_INLINE_REAL_OPERATIONS(NORV_INLINE_NAME, NORV_INLINE_NAME)
+#undef NORV_INLINE_NAME
+    count
+};
+inline constexpr int INLINE_OPERATION_COUNT = static_cast<int>(InlineOperation::count);
+
 // The result replaces the operand in place.
 template <double (*F)(double)>
 void realUnaryHandler(VirtualMachine& vm, void*) {

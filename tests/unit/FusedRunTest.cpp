@@ -57,6 +57,56 @@ TEST_F(FusedRunTest, ClockCheckFallsInsideARunWhereItWouldWithoutFusion) {
     }
 }
 
+// A loop whose turn is three longer runs: a test ((i + 1) >= 0, never false), a compound
+// assignment (s = s + i * 2) and the step with its jump back (i = i + 1). The budgets put the
+// check at every instruction of the turn in turn, and the report names that instruction.
+TEST_F(FusedRunTest, ClockCheckFallsInsideLongerRunsWhereItWouldWithoutFusion) {
+    a.program.source = std::string(20, 'x');
+    a.globals({2, 0, 0, 0, 0, 0});
+    auto native = [this](auto handler) {
+        a.program.natives.push_back(handler);
+        return static_cast<int32_t>(a.program.natives.size() - 1);
+    };
+    int32_t add = native(realBinary<RealOperation::add>());
+    int32_t multiply = native(realBinary<RealOperation::multiply>());
+    int32_t greaterEqual = native(realBinary<RealOperation::greaterEqual>());
+    uint32_t next = 0;
+    auto at = [&] { a.at = {next++, 1}; };
+    at(), a.var(OpCode::ClearReal, 0);
+    int32_t loop = a.here();
+    at(), a.var(OpCode::LoadReal, 0);
+    at(), a.real(1);
+    at(), a.op(OpCode::CallNativeReal, add);
+    at(), a.real(0);
+    at(), a.op(OpCode::CallNativeReal, greaterEqual);
+    at();
+    int32_t exit = a.op(OpCode::JumpIfFalse, 0);
+    at(), a.var(OpCode::LoadReal, 1);
+    at(), a.var(OpCode::LoadReal, 0);
+    at(), a.real(2);
+    at(), a.op(OpCode::CallNativeReal, multiply);
+    at(), a.op(OpCode::CallNativeReal, add);
+    at(), a.var(OpCode::StoreReal, 1);
+    at(), a.op(OpCode::PopReal);
+    at(), a.var(OpCode::LoadReal, 0);
+    at(), a.real(1);
+    at(), a.op(OpCode::CallNativeReal, add);
+    at(), a.var(OpCode::StoreReal, 0);
+    at(), a.op(OpCode::PopReal);
+    at(), a.patch(a.op(OpCode::Jump, 0), loop);
+    a.patch(exit, a.op(OpCode::ReturnVoid));
+    // Budgets count whole blocks of 1000; 1000 and 19 are coprime, so k * 1000 for k = 1..19
+    // covers every instruction of the turn.
+    constexpr uint32_t TURN = 19;
+    for (uint32_t budget = 1000; budget <= 1000 * TURN; budget += 1000) {
+        VirtualMachine vm(a.program);
+        vm.instructionBudget = budget;
+        EXPECT_FALSE(vm.execute(5, report));
+        EXPECT_EQ(report.pos, 1 + (budget - 1) % TURN) << budget;
+        EXPECT_EQ(vm.realStack.size(), 0u);
+    }
+}
+
 // The loop's jump lands on the PushReal inside the fused run: LoadReal x once, then
 // (PushReal 1, add) repeated, so the stack holds x + n.
 TEST_F(FusedRunTest, JumpIntoTheMiddleOfARun) {
