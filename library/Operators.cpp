@@ -34,17 +34,7 @@ void complement(VirtualMachine& vm) {
 
 void concatenateStrings(VirtualMachine& vm) {
     String r = vm.stringStack.pop();
-    String& l = vm.stringStack.top();
-    if (r.empty()) return;
-    if (l.empty()) {
-        l = std::move(r);
-        return;
-    }
-    size_t left = l.byteSize();
-    l = String::build(left + r.byteSize(), l.length() + r.length(), [&](char* out) {
-        std::memcpy(out, l.data(), left);
-        std::memcpy(out + left, r.data(), r.byteSize());
-    });
+    vm.stringStack.top().append(r);
 }
 
 // String order is the unsigned byte order of the UTF-8 text, which is code-point order.

@@ -3,6 +3,7 @@
 #include "engine/core/MemoryBudget.h"
 #include "engine/core/Utf8.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -20,13 +21,15 @@ String::String(std::string_view utf8, uint32_t charCount) {
     std::memcpy(buffer_->bytes, utf8.data(), utf8.size());
 }
 
-size_t String::bufferBytes(uint32_t byteSize) {
-    return byteSize == 0 ? 0 : offsetof(Buffer, bytes) + size_t{byteSize} + 1;
+size_t String::bufferBytes(uint32_t capacity) {
+    return capacity == 0 ? 0 : offsetof(Buffer, bytes) + size_t{capacity} + 1;
 }
 
-String::Buffer* String::allocate(size_t byteSize, uint32_t charCount) {
-    if (byteSize > UINT32_MAX - 64) throw std::length_error("string too long");
-    size_t bytes = bufferBytes(static_cast<uint32_t>(byteSize));
+String::Buffer* String::allocate(size_t byteSize, uint32_t charCount, size_t capacity) {
+    constexpr size_t MAX_BYTES = UINT32_MAX - 64;
+    if (byteSize > MAX_BYTES) throw std::length_error("string too long");
+    capacity = std::min(capacity, MAX_BYTES);
+    size_t bytes = bufferBytes(static_cast<uint32_t>(capacity));
     chargeMemory(bytes);
     auto* buffer = static_cast<Buffer*>(std::malloc(bytes));
     if (!buffer) {
@@ -36,13 +39,36 @@ String::Buffer* String::allocate(size_t byteSize, uint32_t charCount) {
     buffer->refCount = 1;
     buffer->byteSize = static_cast<uint32_t>(byteSize);
     buffer->charCount = charCount;
+    buffer->capacity = static_cast<uint32_t>(capacity);
     buffer->bytes[byteSize] = '\0';
     return buffer;
 }
 
+void String::append(const String& tail) {
+    if (tail.empty()) return;
+    if (empty()) {
+        *this = tail;
+        return;
+    }
+    size_t size = size_t{byteSize()} + tail.byteSize();
+    uint32_t chars = length() + tail.length();
+    if (buffer_->refCount == 1 && size <= buffer_->capacity) {
+        std::memcpy(buffer_->bytes + buffer_->byteSize, tail.data(), tail.byteSize());
+        buffer_->byteSize = static_cast<uint32_t>(size);
+        buffer_->charCount = chars;
+        buffer_->bytes[size] = '\0';
+        return;
+    }
+    Buffer* grown = allocate(size, chars, size + std::min(size / 2, APPEND_SPARE));
+    std::memcpy(grown->bytes, data(), byteSize());
+    std::memcpy(grown->bytes + byteSize(), tail.data(), tail.byteSize());
+    release();
+    buffer_ = grown;
+}
+
 void String::release() noexcept {
     if (buffer_ && --buffer_->refCount == 0) {
-        refundMemory(bufferBytes(buffer_->byteSize));
+        refundMemory(bufferBytes(buffer_->capacity));
         std::free(buffer_);
     }
     buffer_ = nullptr;

@@ -59,6 +59,12 @@ public:
     uint32_t length() const { return buffer_ ? buffer_->charCount : 0; }
     bool empty() const { return buffer_ == nullptr; }
 
+    // Appends `tail`. A buffer that no other String shares and that has room is extended in
+    // place; otherwise the result moves to a new buffer with room to spare. So a chain of
+    // concatenations onto a temporary, a + b + c + d, copies the growing text a few times
+    // rather than once per operator, while a shared buffer is never changed.
+    void append(const String& tail);
+
     // Byte-wise order, which for UTF-8 is code-point order.
     friend bool operator==(const String& a, const String& b) {
         return a.buffer_ == b.buffer_ || a.view() == b.view();
@@ -67,19 +73,25 @@ public:
         return a.view().compare(b.view()) <=> 0;
     }
 
-    // Bytes held by the buffer (for memory accounting); 0 for the empty string.
-    static size_t bufferBytes(uint32_t byteSize);
+    // Bytes held by a buffer with room for `capacity` bytes (for memory accounting); 0 for
+    // the empty string.
+    static size_t bufferBytes(uint32_t capacity);
 
 private:
     struct Buffer {
         uint32_t refCount;
         uint32_t byteSize;
         uint32_t charCount;
+        uint32_t capacity;  // bytes it can hold, the terminator not counted
         char bytes[1];
     };
+    // Room to spare given to the result of an append, at most this much.
+    static constexpr size_t APPEND_SPARE = size_t{1} << 20;
 
-    // A buffer for `byteSize` (> 0) bytes, terminated; counted against the memory budget.
-    static Buffer* allocate(size_t byteSize, uint32_t charCount);
+    // A buffer holding `byteSize` (> 0) bytes, terminated, with room for `capacity` (at least
+    // `byteSize`); counted against the memory budget.
+    static Buffer* allocate(size_t byteSize, uint32_t charCount, size_t capacity);
+    static Buffer* allocate(size_t byteSize, uint32_t charCount) { return allocate(byteSize, charCount, byteSize); }
     void release() noexcept;
 
     Buffer* buffer_ = nullptr;

@@ -1,0 +1,59 @@
+#include "engine/core/MemoryBudget.h"
+#include "engine/core/String.h"
+
+#include <gtest/gtest.h>
+
+using namespace Norv;
+
+namespace {
+
+// Concatenation appends onto the left operand: in place when nobody else holds its buffer and
+// there is room, never through a buffer that another string shares.
+TEST(StringAppend, ExtendsAnUnsharedBufferInPlaceAndNeverASharedOne) {
+    String text("ab");
+    String shared = text;
+    text.append(String("cé"));  // shared: a new buffer with room to spare
+    EXPECT_EQ(shared.view(), "ab");
+    EXPECT_EQ(text.view(), "abcé");
+    EXPECT_EQ(text.length(), 4u);
+    const char* grown = text.data();
+    text.append(String("d"));  // now unshared, and there is room
+    EXPECT_EQ(text.data(), grown);
+    EXPECT_EQ(text.view(), "abcéd");
+    EXPECT_EQ(text.length(), 5u);
+    String copy = text;
+    text.append(String("!"));
+    EXPECT_EQ(copy.view(), "abcéd");
+    EXPECT_EQ(text.view(), "abcéd!");
+}
+
+TEST(StringAppend, EmptySidesAndItself) {
+    String empty;
+    empty.append(String("xy"));
+    EXPECT_EQ(empty.view(), "xy");
+    empty.append(String());
+    EXPECT_EQ(empty.view(), "xy");
+    String self("ha");
+    self.append(self);
+    self.append(self);
+    EXPECT_EQ(self.view(), "hahahaha");
+    EXPECT_EQ(self.length(), 8u);
+}
+
+// The spare room is charged while the string lives and refunded with it.
+TEST(StringAppend, SpareRoomIsChargedAndRefunded) {
+    MemoryBudget budget(uint64_t{1} << 20);
+    MemoryBudget::Scope scope(budget);
+    {
+        String text(std::string(100, 'x'));
+        String shared = text;
+        text.append(String("y"));
+        EXPECT_GT(budget.used(), 2 * String::bufferBytes(101));
+        for (int i = 0; i < 1000; ++i) text.append(String("z"));
+        EXPECT_EQ(text.view(), std::string(100, 'x') + "y" + std::string(1000, 'z'));
+        EXPECT_EQ(shared.view(), std::string(100, 'x'));
+    }
+    EXPECT_EQ(budget.used(), 0u);
+}
+
+}  // namespace
