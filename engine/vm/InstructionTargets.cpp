@@ -71,7 +71,13 @@ const void* targetAt(const CodeReader& code, size_t at, const LoopTargets& t) {
             }
         }
         int op = code.inlineOp(at + 20);
-        if (op >= 0 && t.operand[op]) return t.operand[op];
+        if (op >= 0 && t.operand[op]) {
+            int outer = code.inlineOp(at + 56);
+            if (outer >= 0 && code.isOperand(at + 36) && code.is(at + 72, OpCode::JumpIfFalse) &&
+                t.unaryTest[outer * INLINE_OPERATION_COUNT + op])
+                return t.unaryTest[outer * INLINE_OPERATION_COUNT + op];
+            return t.operand[op];
+        }
         if (op >= 0 && t.withOperand[op])
             return code.is(at + 36, OpCode::JumpIfFalse) ? t.withJump[op] : t.withOperand[op];
         if (code.isStorePop(at + 20)) return t.assign;

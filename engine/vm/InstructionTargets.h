@@ -19,6 +19,7 @@ struct LoopTargets {
     const void* const* pairStoreJump; // ... StoreReal, PopReal, Jump (a loop's step)
     // By outer and inner operation, [outer * INLINE_OPERATION_COUNT + inner]:
     const void* const* test;        // Load|Push, Load|Push, inner, Load|Push, outer, JumpIfFalse
+    const void* const* unaryTest;   // Load|Push, inner (unary), Load|Push, outer, JumpIfFalse
     const void* const* compound;    // Load|Push, Load|Push, Load|Push, inner, outer, StoreReal, PopReal
     const void* const* pairJump;    // ... JumpIfFalse
     const void* const* store;       // binary operation, StoreReal, PopReal

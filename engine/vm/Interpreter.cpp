@@ -225,10 +225,15 @@ void VirtualMachine::interpret() {
     constexpr int N = INLINE_OPERATION_COUNT;
     const void* tests[N * N] = {};
     const void* compounds[N * N] = {};
+    const void* unaryTests[N * N] = {};
 #define NORV_INDEX(outer, inner) static_cast<int>(InlineOperation::outer) * N + static_cast<int>(InlineOperation::inner)
 #define NORV_TEST(outer, inner) tests[NORV_INDEX(outer, inner)] = &&test_##outer##_##inner;
 #define NORV_TESTS_AFTER(inner, unused) NORV_COMPARISON_OPERATIONS(NORV_TEST, inner)
     NORV_ARITHMETIC_OPERATIONS(NORV_TESTS_AFTER, )
+#define NORV_UNARY_TEST(outer, inner) unaryTests[NORV_INDEX(outer, inner)] = &&unary_test_##outer##_##inner;
+#define NORV_UNARY_TESTS_AFTER(inner, unused) NORV_COMPARISON_OPERATIONS(NORV_UNARY_TEST, inner)
+    NORV_MEASURING_OPERATIONS(NORV_UNARY_TESTS_AFTER, )
+#undef NORV_UNARY_TEST
 #define NORV_COMPOUND(outer, inner) compounds[NORV_INDEX(outer, inner)] = &&compound_##outer##_##inner;
 #define NORV_COMPOUNDS_AFTER(inner, unused) NORV_ACCUMULATING_OPERATIONS(NORV_COMPOUND, inner)
     NORV_ARITHMETIC_OPERATIONS(NORV_COMPOUNDS_AFTER, )
@@ -236,7 +241,7 @@ void VirtualMachine::interpret() {
 #undef NORV_COMPOUND
 #undef NORV_INDEX
     const LoopTargets loopTargets{OPCODE_TARGETS, INLINE_TARGETS, &&call_native, PAIR,    PAIR_STORE,
-                                  PAIR_STORE_JUMP, tests,         compounds,     PAIR_JUMP, STORE,
+                                  PAIR_STORE_JUMP, tests,         unaryTests,    compounds, PAIR_JUMP, STORE,
                                   JUMP,           OPERAND,        WITH_OPERAND,  WITH_JUMP,
                                   &&assign,       &&element,      &&element2D,   &&elementKeep, &&storeElementPop};
     const std::vector<int> inlineOps = inlineOperations(program.natives);
@@ -529,6 +534,16 @@ call_native:
     NORV_ARITHMETIC_OPERATIONS(NORV_TESTS_AFTER, )
 #undef NORV_TEST
 #undef NORV_TESTS_AFTER
+// `inner a`, compared with b; the deepest point is the two operands of the comparison.
+#define NORV_UNARY_TEST(outer, inner)                                                    \
+    unary_test_##outer##_##inner : if (countdown < 5 || !reals.room(2)) goto plain;      \
+    countdown -= 4;                                                                      \
+    NORV_BRANCH(RealOperation::outer(RealOperation::inner(operandAt(functions, reals, ip)), \
+                                     operandAt(functions, reals, ip + 36)) < 0.5,        \
+                72 + operand(ip + 72), 88);
+    NORV_MEASURING_OPERATIONS(NORV_UNARY_TESTS_AFTER, )
+#undef NORV_UNARY_TEST
+#undef NORV_UNARY_TESTS_AFTER
 // `a outer (b inner c)` stored; the deepest point is all three operands on the stack.
 #define NORV_COMPOUND(outer, inner)                                                      \
     compound_##outer##_##inner : if (countdown < 7 || !reals.room(3)) goto plain;        \

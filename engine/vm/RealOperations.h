@@ -85,6 +85,8 @@ inline double truth(bool b) { return b ? 1.0 : 0.0; }
 #define NORV_COMPARISON_OPERATIONS(X, extra)                                                   \
     X(equal, extra) X(notEqual, extra) X(greater, extra) X(less, extra) X(greaterEqual, extra) \
     X(lessEqual, extra)
+// Unary operations whose result is commonly compared: sqr(i) <= n, -x < y.
+#define NORV_MEASURING_OPERATIONS(X, extra) X(negate, extra) X(squareRoot, extra) X(square, extra)
 // The outer operation of a compound assignment (a op= b op c) or of `a op b op c`.
 #define NORV_ACCUMULATING_OPERATIONS(X, extra) X(add, extra) X(subtract, extra) X(multiply, extra)
 

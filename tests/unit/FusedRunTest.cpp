@@ -57,9 +57,11 @@ TEST_F(FusedRunTest, ClockCheckFallsInsideARunWhereItWouldWithoutFusion) {
     }
 }
 
-// A loop whose turn is three longer runs: a test ((i + 1) >= 0, never false), a compound
-// assignment (s = s + i * 2) and the step with its jump back (i = i + 1). The budgets put the
-// check at every instruction of the turn in turn, and the report names that instruction.
+// A loop whose turn is the longer runs: two tests ((i + 1) >= 0 and sqr(i) >= 0, never
+// false), a negation whose value is dropped, a jump to the next instruction, an assignment
+// (s = i + 1), a compound assignment (s = s + i * 2) and the step with its jump back
+// (i = i + 1). The budgets put the check at every instruction of the
+// turn in turn, and the report names that instruction.
 TEST_F(FusedRunTest, ClockCheckFallsInsideLongerRunsWhereItWouldWithoutFusion) {
     a.program.source = std::string(20, 'x');
     a.globals({2, 0, 0, 0, 0, 0});
@@ -70,6 +72,8 @@ TEST_F(FusedRunTest, ClockCheckFallsInsideLongerRunsWhereItWouldWithoutFusion) {
     int32_t add = native(realBinary<RealOperation::add>());
     int32_t multiply = native(realBinary<RealOperation::multiply>());
     int32_t greaterEqual = native(realBinary<RealOperation::greaterEqual>());
+    int32_t square = native(realUnary<RealOperation::square>());
+    int32_t negate = native(realUnary<RealOperation::negate>());
     uint32_t next = 0;
     auto at = [&] { a.at = {next++, 1}; };
     at(), a.var(OpCode::ClearReal, 0);
@@ -81,6 +85,23 @@ TEST_F(FusedRunTest, ClockCheckFallsInsideLongerRunsWhereItWouldWithoutFusion) {
     at(), a.op(OpCode::CallNativeReal, greaterEqual);
     at();
     int32_t exit = a.op(OpCode::JumpIfFalse, 0);
+    at(), a.var(OpCode::LoadReal, 0);
+    at(), a.op(OpCode::CallNativeReal, square);
+    at(), a.real(0);
+    at(), a.op(OpCode::CallNativeReal, greaterEqual);
+    at();
+    int32_t exitToo = a.op(OpCode::JumpIfFalse, 0);
+    at(), a.var(OpCode::LoadReal, 0);
+    at(), a.op(OpCode::CallNativeReal, negate);
+    at(), a.op(OpCode::PopReal);
+    at();
+    int32_t toNext = a.op(OpCode::Jump, 0);
+    a.patch(toNext, toNext + 16);
+    at(), a.var(OpCode::LoadReal, 0);
+    at(), a.real(1);
+    at(), a.op(OpCode::CallNativeReal, add);
+    at(), a.var(OpCode::StoreReal, 1);
+    at(), a.op(OpCode::PopReal);
     at(), a.var(OpCode::LoadReal, 1);
     at(), a.var(OpCode::LoadReal, 0);
     at(), a.real(2);
@@ -94,10 +115,12 @@ TEST_F(FusedRunTest, ClockCheckFallsInsideLongerRunsWhereItWouldWithoutFusion) {
     at(), a.var(OpCode::StoreReal, 0);
     at(), a.op(OpCode::PopReal);
     at(), a.patch(a.op(OpCode::Jump, 0), loop);
-    a.patch(exit, a.op(OpCode::ReturnVoid));
-    // Budgets count whole blocks of 1000; 1000 and 19 are coprime, so k * 1000 for k = 1..19
+    int32_t end = a.op(OpCode::ReturnVoid);
+    a.patch(exit, end);
+    a.patch(exitToo, end);
+    // Budgets count whole blocks of 1000; 1000 and 33 are coprime, so k * 1000 for k = 1..33
     // covers every instruction of the turn.
-    constexpr uint32_t TURN = 19;
+    constexpr uint32_t TURN = 33;
     for (uint32_t budget = 1000; budget <= 1000 * TURN; budget += 1000) {
         VirtualMachine vm(a.program);
         vm.instructionBudget = budget;
