@@ -51,13 +51,13 @@ void CodeGenerator::registerBuiltinFunction(std::string name, TypeCode returnTyp
 
 void CodeGenerator::addBuiltinArgumentType(TypeCode type) { builtinFunctions.back().argTypes.push_back(type); }
 
-void CodeGenerator::declareVariable(std::string name, TypeCode type, bool emitClear, SourcePosition at) {
+void CodeGenerator::declareVariable(std::string_view name, TypeCode type, bool emitClear, SourcePosition at) {
     FunctionRecord& function = current();
     int32_t slot = function.liveCount[type];
     auto [innermost, added] = innermostVariable.try_emplace(name, 0);
     int32_t shadowed = added ? -1 : innermost->second;
     innermost->second = static_cast<int32_t>(scope.size());
-    scope.push_back({std::move(name), type, slot, currentFunction, shadowed});
+    scope.push_back({name, type, slot, currentFunction, shadowed});
     if (emitClear) emitVariable(clearOp(type), scope.back(), at);
     function.liveCount[type] = slot + 1;
     if (function.peakCount[type] < slot + 1) function.peakCount[type] = slot + 1;
@@ -73,13 +73,13 @@ void CodeGenerator::popVariable() {
     scope.pop_back();
 }
 
-void CodeGenerator::declareFunction(std::string name, TypeCode returnType) {
+void CodeGenerator::declareFunction(std::string_view name, TypeCode returnType) {
     auto index = static_cast<int32_t>(functionRecords.size());
     auto [innermost, added] = innermostFunction.try_emplace(name, index);
     FunctionRecord record;
     if (!added) record.shadowed = std::exchange(innermost->second, index);
     visibleFunctions.push_back(index);
-    record.name = std::move(name);
+    record.name = name;
     record.returnType = returnType;
     functionRecords.push_back(std::move(record));
 }

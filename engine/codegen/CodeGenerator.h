@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -40,19 +39,14 @@ struct FunctionSignature {
     int32_t nativeIndex = 0;
 };
 
-// A variable in scope. Slots are dense per type within the owning function's frame.
+// A variable in scope. Slots are dense per type within the owning function's frame. Names
+// here and in the lookup tables view the syntax tree's texts, which outlive generation.
 struct VariableRecord {
-    std::string name;
+    std::string_view name;
     TypeCode type = Type::Real;
     int32_t slot = 0;
     int32_t function = 0;  // the function whose frame holds the variable
     int32_t shadowed = -1;  // scope index of the entry of the same name it hides, or -1
-};
-
-// Lets a map keyed by std::string be searched with a string_view, without a copy.
-struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
 };
 
 using TypeCounts = std::array<int32_t, VALUE_TYPE_COUNT>;
@@ -89,9 +83,9 @@ public:
     void registerBuiltinFunction(std::string name, TypeCode returnType);
     void addBuiltinArgumentType(TypeCode type);
 
-    void declareVariable(std::string name, TypeCode type, bool emitClear, SourcePosition at);
+    void declareVariable(std::string_view name, TypeCode type, bool emitClear, SourcePosition at);
     void popVariable();
-    void declareFunction(std::string name, TypeCode returnType);
+    void declareFunction(std::string_view name, TypeCode returnType);
     void addParameterType(TypeCode type);
     void popVisibleFunction();
 
@@ -131,10 +125,10 @@ public:
     std::vector<VariableRecord> scope;
     // Scope index of the innermost entry of each name in scope, so that finding a variable
     // does not scan the scope: a script with many variables would compile in quadratic time.
-    std::unordered_map<std::string, int32_t, NameHash, std::equal_to<>> innermostVariable;
+    std::unordered_map<std::string_view, int32_t> innermostVariable;
     std::vector<int32_t> visibleFunctions;
     // The innermost visible function of each name; the others of that name follow `shadowed`.
-    std::unordered_map<std::string, int32_t, NameHash, std::equal_to<>> innermostFunction;
+    std::unordered_map<std::string_view, int32_t> innermostFunction;
     std::vector<FunctionRecord> functionRecords;
     int32_t nextNativeIndex = 0;
     int32_t currentFunction = 0;

@@ -3,7 +3,7 @@
 #include "engine/frontend/SyntaxTree.h"
 #include "engine/frontend/Tokenizer.h"
 
-#include <string>
+#include <string_view>
 #include <vector>
 
 namespace Norv {
@@ -21,7 +21,7 @@ public:
 
 private:
     struct OperatorEntry {
-        std::string name;
+        std::string_view name;
         bool unary;
         int precedence;  // higher binds tighter
         bool rightAssociative;
@@ -96,7 +96,7 @@ private:
 
     // Expressions (ParserExpressions.cpp).
     void buildOperatorTable();
-    const OperatorEntry* findOperator(const std::string& text, bool unary) const;
+    const OperatorEntry* findOperator(std::string_view text, bool unary) const;
     void operatorToken(const Token& token);
     void identifier(const Token& token);
     void literal(const Token& token);

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <vector>
 
 namespace Norv {
@@ -76,7 +76,7 @@ public:
 struct VariableDeclaration {
     uint32_t pos = 0;
     uint32_t length = 0;
-    std::string name;
+    std::string_view name;
     TypeCode type = Type::Real;
 };
 
@@ -97,7 +97,7 @@ public:
     using AbstractSyntaxTree_Node::AbstractSyntaxTree_Node;
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
-    std::string name;
+    std::string_view name;
     TypeCode returnType = Type::Void;
     std::vector<VariableDeclaration> arguments;
     AbstractSyntaxTree_Node_Block* body = nullptr;
@@ -189,52 +189,52 @@ public:
 
 class AbstractSyntaxTree_Node_String : public AbstractSyntaxTree_Node_Expression {
 public:
-    AbstractSyntaxTree_Node_String(Batch& batch, SourcePosition at, std::string literal)
-        : AbstractSyntaxTree_Node_Expression(batch, at), text(std::move(literal)) {}
+    AbstractSyntaxTree_Node_String(Batch& batch, SourcePosition at, std::string_view literal)
+        : AbstractSyntaxTree_Node_Expression(batch, at), text(literal) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
-    std::string text;
+    std::string_view text;
 };
 
 class AbstractSyntaxTree_Node_Variable : public AbstractSyntaxTree_Node_Expression {
 public:
-    AbstractSyntaxTree_Node_Variable(Batch& batch, SourcePosition at, std::string identifier)
-        : AbstractSyntaxTree_Node_Expression(batch, at), name(std::move(identifier)) {}
+    AbstractSyntaxTree_Node_Variable(Batch& batch, SourcePosition at, std::string_view identifier)
+        : AbstractSyntaxTree_Node_Expression(batch, at), name(identifier) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
     void prepareAssignment(CodeGenerator& generator) override;
     void loadForUpdate(CodeGenerator& generator, TypeCode* resultType) override;
     void store(CodeGenerator& generator, TypeCode valueType, int depth) override;
 
-    std::string name;
+    std::string_view name;
 };
 
 class AbstractSyntaxTree_Node_FunctionCall : public AbstractSyntaxTree_Node_Expression {
 public:
-    AbstractSyntaxTree_Node_FunctionCall(Batch& batch, SourcePosition at, std::string identifier)
-        : AbstractSyntaxTree_Node_Expression(batch, at), name(std::move(identifier)) {}
+    AbstractSyntaxTree_Node_FunctionCall(Batch& batch, SourcePosition at, std::string_view identifier)
+        : AbstractSyntaxTree_Node_Expression(batch, at), name(identifier) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
-    std::string name;
+    std::string_view name;
     std::vector<AbstractSyntaxTree_Node_Expression*> arguments;
 };
 
 class AbstractSyntaxTree_Node_UnaryOperator : public AbstractSyntaxTree_Node_Expression {
 public:
-    AbstractSyntaxTree_Node_UnaryOperator(Batch& batch, SourcePosition at, std::string identifier)
-        : AbstractSyntaxTree_Node_Expression(batch, at), name(std::move(identifier)) {}
+    AbstractSyntaxTree_Node_UnaryOperator(Batch& batch, SourcePosition at, std::string_view identifier)
+        : AbstractSyntaxTree_Node_Expression(batch, at), name(identifier) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
-    std::string name;
+    std::string_view name;
     AbstractSyntaxTree_Node_Expression* operand = nullptr;
 };
 
 class AbstractSyntaxTree_Node_BinaryOperator : public AbstractSyntaxTree_Node_Expression {
 public:
-    AbstractSyntaxTree_Node_BinaryOperator(Batch& batch, SourcePosition at, std::string identifier)
-        : AbstractSyntaxTree_Node_Expression(batch, at), name(std::move(identifier)) {}
+    AbstractSyntaxTree_Node_BinaryOperator(Batch& batch, SourcePosition at, std::string_view identifier)
+        : AbstractSyntaxTree_Node_Expression(batch, at), name(identifier) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
-    std::string name;
+    std::string_view name;
     AbstractSyntaxTree_Node_Expression* left = nullptr;
     AbstractSyntaxTree_Node_Expression* right = nullptr;
 };
@@ -261,7 +261,8 @@ public:
 };
 
 // The parse result: the batch that owns every node, and the root function holding the
-// top-level code (empty name, return type void, position 0 length 0).
+// top-level code (empty name, return type void, position 0 length 0). Names and literal texts
+// view the tokenizer's texts, so the tree is used only while the tokenizer and its source live.
 struct SyntaxTree {
     Batch batch;
     AbstractSyntaxTree_Node_LocalFunction* root = nullptr;

@@ -85,7 +85,8 @@ bool convertNumber(std::string_view run, double& result) {
 // starts a character advances the character index.
 class Scanner {
 public:
-    Scanner(std::string_view text, std::vector<Token>& out) : source(text), tokens(out) {}
+    Scanner(std::string_view text, std::vector<Token>& out, std::deque<std::string>& decoded)
+        : source(text), tokens(out), decodedStrings(decoded) {}
 
     void run() {
         while (at < source.size()) step();
@@ -106,14 +107,31 @@ private:
     void scanRun(TokenKind kind, bool (*member)(char));
     void scanNumber();
     void scanString();
+    void skipPlainText();
+    std::string_view decodeEscapes(size_t contentStart);
     bool appendEscape(std::string& text);
 
-    void emit(TokenKind kind, uint32_t pos, uint32_t length, double number, std::string text) {
-        tokens.push_back(Token{kind, pos, length, number, std::move(text)});
+    void emit(TokenKind kind, uint32_t pos, uint32_t length, std::string_view text) {
+        Token& token = tokens.emplace_back();
+        token.kind = kind;
+        token.pos = pos;
+        token.length = length;
+        token.textSize = static_cast<uint32_t>(text.size());
+        token.textData = text.data();
+    }
+
+    void emitNumber(uint32_t pos, uint32_t length, double number) {
+        Token& token = tokens.emplace_back();
+        token.kind = TokenKind::Number;
+        token.pos = pos;
+        token.length = length;
+        token.textSize = 0;
+        token.number = number;
     }
 
     std::string_view source;
     std::vector<Token>& tokens;
+    std::deque<std::string>& decodedStrings;
     size_t at = 0;  // byte offset
     uint32_t index = 0;  // character index of the byte at `at`
 };
@@ -146,7 +164,7 @@ void Scanner::step() {
     } else if (isOperatorCharacter(c)) {
         scanRun(TokenKind::Operator, isOperatorCharacter);
     } else if (TokenKind kind = punctuationKind(c); kind != TokenKind::Operator) {
-        emit(kind, index, 1, 0, {});
+        emit(kind, index, 1, {});
         ++at;
         ++index;
     } else if (isDigit(c) || c == '.') {
@@ -185,7 +203,7 @@ void Scanner::scanRun(TokenKind kind, bool (*member)(char)) {
     size_t start = at;
     while (at < source.size() && member(source[at])) ++at;
     auto length = static_cast<uint32_t>(at - start);
-    emit(kind, index, length, 0, std::string(source.substr(start, length)));
+    emit(kind, index, length, source.substr(start, length));
     index += length;
 }
 
@@ -201,30 +219,43 @@ void Scanner::scanNumber() {
     double value = 0;
     if (!convertNumber(source.substr(start, length), value))
         throw ParseErrorException(INVALID_NUMBER, {index, length});
-    emit(TokenKind::Number, index, length, value, {});
+    emitNumber(index, length, value);
     index += length;
 }
 
+// A literal without escapes is its own source text; only one with escapes is decoded into
+// storage of its own.
 void Scanner::scanString() {
     uint32_t startIndex = index;
-    std::string text;
     advanceChar();  // the opening quotation mark
-    for (;;) {
-        size_t plain = at;
-        while (at < source.size() && source[at] != '"' && source[at] != '\\') {
-            index += Utf8::isCharStart(static_cast<unsigned char>(source[at]));
-            ++at;
-        }
-        text.append(source.substr(plain, at - plain));
-        if (at >= source.size()) break;
-        if (source[at] == '"') {
-            advanceChar();
-            emit(TokenKind::String, startIndex, index - startIndex, 0, std::move(text));
-            return;
-        }
-        if (!appendEscape(text)) break;
+    size_t contentStart = at;
+    skipPlainText();
+    std::string_view text = source.substr(contentStart, at - contentStart);
+    if (at < source.size() && source[at] == '\\') text = decodeEscapes(contentStart);
+    if (at >= source.size()) throw ParseErrorException(UNTERMINATED_STRING, {index, 0});
+    advanceChar();  // the closing quotation mark
+    emit(TokenKind::String, startIndex, index - startIndex, text);
+}
+
+// Moves up to the next quotation mark or backslash, or to the end.
+void Scanner::skipPlainText() {
+    while (at < source.size() && source[at] != '"' && source[at] != '\\') {
+        index += Utf8::isCharStart(static_cast<unsigned char>(source[at]));
+        ++at;
     }
-    throw ParseErrorException(UNTERMINATED_STRING, {index, 0});
+}
+
+// From the first backslash up to the closing quotation mark, or to the end when the
+// literal is unterminated.
+std::string_view Scanner::decodeEscapes(size_t contentStart) {
+    std::string& text = decodedStrings.emplace_back(source.substr(contentStart, at - contentStart));
+    while (at < source.size() && source[at] == '\\') {
+        if (!appendEscape(text)) break;
+        size_t plain = at;
+        skipPlainText();
+        text.append(source.substr(plain, at - plain));
+    }
+    return text;
 }
 
 // At a backslash: resolves the escape and moves past it. False when the backslash is the
@@ -267,12 +298,13 @@ uint32_t characterCount(std::string_view source) {
 void Tokenizer::tokenize(std::string_view source) {
     textLength = characterCount(source);
     tokens.clear();
+    decodedStrings.clear();
     // Typical code has a token every few bytes. Reserving generously costs only address
     // space, while letting a large token list grow by copying costs a copy and fresh pages
     // at every doubling.
     tokens.reserve(source.size() / 2 + 16);
     cursor = 0;
-    Scanner(source, tokens).run();
+    Scanner(source, tokens, decodedStrings).run();
 }
 
 const Token& Tokenizer::peek(const char* endMessage) const {

@@ -11,16 +11,17 @@ using namespace Norv;
 
 namespace {
 
-std::vector<Token> tokenize(std::string_view source) {
+// Token texts view the tokenizer's storage, so the tokenizer outlives every use of them.
+struct Tokenized {
+    explicit Tokenized(std::string_view source) { tokenizer.tokenize(source); }
     Tokenizer tokenizer;
-    tokenizer.tokenize(source);
-    return tokenizer.tokens;
-}
+};
 
 // "kind:text@pos+length" for every token, joined by spaces; numbers show their value.
 std::string describe(std::string_view source) {
     std::string out;
-    for (const Token& t : tokenize(source)) {
+    Tokenized tokenized(source);
+    for (const Token& t : tokenized.tokenizer.tokens) {
         if (!out.empty()) out += ' ';
         out += std::to_string(static_cast<int>(t.kind)) + ':';
         if (t.kind == TokenKind::Number) {
@@ -28,7 +29,7 @@ std::string describe(std::string_view source) {
             std::snprintf(value, sizeof value, "%.17g", t.number);
             out += value;
         } else {
-            out += t.text;
+            out += t.text();
         }
         out += '@' + std::to_string(t.pos) + '+' + std::to_string(t.length);
     }
@@ -36,17 +37,19 @@ std::string describe(std::string_view source) {
 }
 
 double numberOf(std::string_view source) {
-    std::vector<Token> tokens = tokenize(source);
+    Tokenized tokenized(source);
+    const std::vector<Token>& tokens = tokenized.tokenizer.tokens;
     EXPECT_EQ(tokens.size(), 1u) << source;
     EXPECT_EQ(tokens.at(0).kind, TokenKind::Number) << source;
     return tokens.at(0).number;
 }
 
 std::string stringOf(std::string_view source) {
-    std::vector<Token> tokens = tokenize(source);
+    Tokenized tokenized(source);
+    const std::vector<Token>& tokens = tokenized.tokenizer.tokens;
     EXPECT_EQ(tokens.size(), 1u) << source;
     EXPECT_EQ(tokens.at(0).kind, TokenKind::String) << source;
-    return tokens.at(0).text;
+    return std::string(tokens.at(0).text());
 }
 
 struct ErrorCase {
@@ -157,9 +160,9 @@ TEST(Tokenizer, Cursor) {
     Tokenizer tokenizer;
     tokenizer.tokenize("a b // \xC3\xA9");
     EXPECT_EQ(tokenizer.textLength, 8u);
-    EXPECT_EQ(tokenizer.peek().text, "a");
-    EXPECT_EQ(tokenizer.next().text, "a");
-    EXPECT_EQ(tokenizer.next("unused").text, "b");
+    EXPECT_EQ(tokenizer.peek().text(), "a");
+    EXPECT_EQ(tokenizer.next().text(), "a");
+    EXPECT_EQ(tokenizer.next("unused").text(), "b");
     EXPECT_FALSE(tokenizer.hasMore());
     try {
         tokenizer.peek("Unexpected end: expected ].");
