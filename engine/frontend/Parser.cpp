@@ -50,7 +50,7 @@ constexpr double MAX_DEPTH = 4294967295.0;
 
 // Base type named by a token, or NOT_A_TYPE when it is not a type word.
 TypeCode baseTypeOfToken(const Token& token) {
-    return token.kind == TokenKind::Identifier ? baseTypeOf(token.text()) : NOT_A_TYPE;
+    return token.kind == TokenKind::Identifier ? baseTypeOf(token.text) : NOT_A_TYPE;
 }
 
 using Block = AbstractSyntaxTree_Node_Block;
@@ -64,10 +64,17 @@ Parser::Parser(Tokenizer& tokenizer, SyntaxTree& syntaxTree) : tokens(tokenizer)
     buildOperatorTable();
 }
 
+// The tokenizer scans only as far as the parser has read, so before a parse error is
+// reported the rest of the text is scanned for a lexical error, which takes precedence.
 void Parser::parse() {
-    start();
-    while (tokens.hasMore()) dispatch(tokens.next());
-    finish();
+    try {
+        start();
+        while (tokens.hasMore()) dispatch(tokens.next());
+        finish();
+    } catch (const ParseErrorException&) {
+        tokens.checkRest();
+        throw;
+    }
 }
 
 // The root function holds the top-level code; its context is braced from the start, so no
@@ -92,7 +99,7 @@ void Parser::dispatch(const Token& token) {
     switch (token.kind) {
     case TokenKind::Operator: operatorToken(token); break;
     case TokenKind::Identifier:
-        if (isKeyword(token.text()))
+        if (isKeyword(token.text))
             keyword(token);
         else
             identifier(token);
@@ -113,7 +120,7 @@ void Parser::dispatch(const Token& token) {
 // Every keyword starts a statement; an "else" reaches here only when no if claimed it.
 void Parser::keyword(const Token& token) {
     requireStatementStart(token);
-    std::string_view word = token.text();
+    std::string_view word = token.text;
     if (baseTypeOf(word) != NOT_A_TYPE)
         variableDeclaration(token);
     else if (word == "function")
@@ -242,18 +249,18 @@ void Parser::expectCloseBracket() {
 }
 
 void Parser::variableDeclaration(const Token& typeToken) {
-    TypeCode base = baseTypeOf(typeToken.text());
+    TypeCode base = baseTypeOf(typeToken.text);
     if (base == Type::Void) fail(VOID_VARIABLE, typeToken);
     TypeCode type = readArraySuffixes(base);
     for (;;) {
         const Token& name = tokens.next(END_EXPECTED_VARIABLE_NAME);
         if (name.kind != TokenKind::Identifier) fail(EXPECTED_VARIABLE_NAME, name);
-        if (isKeyword(name.text())) fail(KEYWORD_AS_VARIABLE_NAME, name);
+        if (isKeyword(name.text)) fail(KEYWORD_AS_VARIABLE_NAME, name);
         const Token& separator = tokens.next(END_EXPECTED_DECLARATION_SEPARATOR);
         bool last = separator.kind == TokenKind::Semicolon;
         // Reported at the name, so that "real x = 5;" points at x rather than at the "=".
         if (!last && separator.kind != TokenKind::Comma) fail(EXPECTED_DECLARATION_SEPARATOR, name);
-        top().block->variables.push_back({name.pos, name.length, name.text(), type});
+        top().block->variables.push_back({name.pos, name.length, name.text, type});
         if (last) break;
     }
     completeStatement(nullptr);
@@ -270,8 +277,8 @@ void Parser::functionDefinition(const Token& keywordToken) {
     function->returnType = base == Type::Void ? Type::Void : readArraySuffixes(base);
     const Token& name = tokens.next(END_EXPECTED_FUNCTION_NAME);
     if (name.kind != TokenKind::Identifier) fail(EXPECTED_FUNCTION_NAME, name);
-    if (isKeyword(name.text())) fail(KEYWORD_AS_FUNCTION_NAME, name);
-    function->name = name.text();
+    if (isKeyword(name.text)) fail(KEYWORD_AS_FUNCTION_NAME, name);
+    function->name = name.text;
     const Token& open = tokens.next(END_EXPECTED_OPEN_PARENTHESIS);
     if (open.kind != TokenKind::OpenParenthesis) fail(EXPECTED_OPEN_PARENTHESIS, open);
     if (tokens.peek(END_EXPECTED_ARGUMENT_OR_CLOSE).kind == TokenKind::CloseParenthesis)
@@ -291,11 +298,11 @@ void Parser::readArguments(AbstractSyntaxTree_Node_LocalFunction& function) {
         TypeCode type = readArraySuffixes(base);
         const Token& name = tokens.next(END_EXPECTED_ARGUMENT_NAME);
         if (name.kind != TokenKind::Identifier) fail(EXPECTED_ARGUMENT_NAME, name);
-        if (isKeyword(name.text())) fail(KEYWORD_AS_ARGUMENT_NAME, name);
+        if (isKeyword(name.text)) fail(KEYWORD_AS_ARGUMENT_NAME, name);
         const Token& separator = tokens.next(END_EXPECTED_ARGUMENT_SEPARATOR);
         bool last = separator.kind == TokenKind::CloseParenthesis;
         if (!last && separator.kind != TokenKind::Comma) fail(EXPECTED_ARGUMENT_SEPARATOR, separator);
-        function.arguments.push_back({name.pos, name.length, name.text(), type});
+        function.arguments.push_back({name.pos, name.length, name.text, type});
         if (last) return;
     }
 }
@@ -306,12 +313,12 @@ void Parser::headerStatement(const Token& keywordToken) {
     const Token& open = tokens.next(END_EXPECTED_OPEN_PARENTHESIS);
     if (open.kind != TokenKind::OpenParenthesis) fail(EXPECTED_OPEN_PARENTHESIS, open);
     SourcePosition at = keywordToken.position();
-    if (keywordToken.text() == "if") {
+    if (keywordToken.text == "if") {
         auto* node = tree.create<IfElse>(at);
         node->thenBlock = tree.create<Block>(at);
         node->elseBlock = tree.create<Block>(at);
         contexts.push_back({ContextKind::If, node, node->thenBlock, IfCondition, false});
-    } else if (keywordToken.text() == "while") {
+    } else if (keywordToken.text == "while") {
         auto* node = tree.create<WhileLoop>(at);
         node->body = tree.create<Block>(at);
         contexts.push_back({ContextKind::While, node, node->body, WhileCondition, false});
@@ -337,7 +344,7 @@ void Parser::jumpStatement(const Token& keywordToken) {
     }
     AbstractSyntaxTree_Node_Loop& target = jumpTarget(depthToken, depth);
     AbstractSyntaxTree_Node* jump;
-    if (keywordToken.text() == "break") {
+    if (keywordToken.text == "break") {
         auto* node = tree.create<AbstractSyntaxTree_Node_Break>(keywordToken.position());
         target.breaks.push_back(node);
         jump = node;
@@ -391,7 +398,7 @@ void Parser::completeStatement(AbstractSyntaxTree_Node* statement) {
 bool Parser::elseFollows() const {
     if (!tokens.hasMore()) return false;
     const Token& token = tokens.peek();
-    return token.kind == TokenKind::Identifier && token.text() == "else";
+    return token.kind == TokenKind::Identifier && token.text == "else";
 }
 
 }  // namespace Norv

@@ -8,7 +8,7 @@
 
 namespace Norv {
 
-// Builds the syntax tree from the token list in one forward pass. There is no recursive
+// Builds the syntax tree from the tokens in one forward pass. There is no recursive
 // descent: a single loop dispatches each token on an explicit state, with a stack of open
 // statements and, for expressions, an operator-precedence pair of stacks. Nesting is limited
 // only by the memory of those stacks, never by the call stack.

@@ -55,14 +55,14 @@ const Parser::OperatorEntry* Parser::findOperator(std::string_view text, bool un
 // tighter than itself: -a * b is -(a * b), while -a + b is (-a) + b.
 void Parser::operatorToken(const Token& token) {
     bool unary = expecting();
-    const OperatorEntry* entry = findOperator(token.text(), unary);
+    const OperatorEntry* entry = findOperator(token.text, unary);
     if (entry == nullptr) fail(unary ? UNKNOWN_UNARY_OPERATOR : UNKNOWN_BINARY_OPERATOR, token);
     if (unary) {
-        auto* node = tree.create<UnaryOperator>(token.position(), token.text());
+        auto* node = tree.create<UnaryOperator>(token.position(), token.text);
         operatorStack.push_back({PendingKind::Unary, node, entry->precedence});
     } else {
         reduce(entry->rightAssociative ? entry->precedence + 1 : entry->precedence);
-        auto* node = tree.create<BinaryOperator>(token.position(), token.text());
+        auto* node = tree.create<BinaryOperator>(token.position(), token.text);
         operatorStack.push_back({PendingKind::Binary, node, entry->precedence});
     }
     expressionState = OperandExpected;
@@ -73,11 +73,11 @@ void Parser::identifier(const Token& token) {
     if (!expecting()) fail(IDENTIFIER_AFTER_OPERAND, token);
     if (tokens.hasMore() && tokens.peek().kind == TokenKind::OpenParenthesis) {
         tokens.next();
-        auto* call = tree.create<FunctionCall>(token.position(), token.text());
+        auto* call = tree.create<FunctionCall>(token.position(), token.text);
         operatorStack.push_back({PendingKind::Call, call, 0});
         expressionState = OperandExpected;
     } else {
-        operandStack.push_back(tree.create<AbstractSyntaxTree_Node_Variable>(token.position(), token.text()));
+        operandStack.push_back(tree.create<AbstractSyntaxTree_Node_Variable>(token.position(), token.text));
         expressionState = OperandDone;
     }
 }
@@ -88,7 +88,7 @@ void Parser::literal(const Token& token) {
     if (number)
         operandStack.push_back(tree.create<AbstractSyntaxTree_Node_Number>(token.position(), token.number));
     else
-        operandStack.push_back(tree.create<AbstractSyntaxTree_Node_String>(token.position(), token.text()));
+        operandStack.push_back(tree.create<AbstractSyntaxTree_Node_String>(token.position(), token.text));
     expressionState = OperandDone;
 }
 
@@ -135,7 +135,7 @@ void Parser::openBracket(const Token& token) {
     }
     auto* array = tree.create<ArrayConstructor>(token.position());
     const Token& next = tokens.peek(UNEXPECTED_END);
-    if (next.kind == TokenKind::Identifier && baseTypeOf(next.text()) != NOT_A_TYPE) {
+    if (next.kind == TokenKind::Identifier && baseTypeOf(next.text) != NOT_A_TYPE) {
         typedEmptyArray(array);
         return;
     }
@@ -146,7 +146,7 @@ void Parser::openBracket(const Token& token) {
 // "[real]", "[string[]]": an empty literal that names its element type.
 void Parser::typedEmptyArray(AbstractSyntaxTree_Node_ArrayConstructor* array) {
     const Token& typeToken = tokens.next();
-    TypeCode base = baseTypeOf(typeToken.text());
+    TypeCode base = baseTypeOf(typeToken.text);
     if (base == Type::Void) fail(VOID_ARRAY, typeToken);
     array->elementType = readArraySuffixes(base);
     expectCloseBracket();

@@ -418,6 +418,17 @@ TEST(Parser, ExpressionErrors) {
     });
 }
 
+// Tokens are scanned as the parser reads them, yet a lexical error after the first parse
+// error is still the one reported.
+TEST(Parser, LexicalErrorsTakePrecedence) {
+    expectErrors({
+        {"x = ; y # z", "Invalid character.", 8, 1},
+        {"} 1.5.2", "Invalid number.", 2, 5},
+        {"f(a]; \"abc", "Unexpected end of code: expected a \".", 10, 0},
+        {"x = 1 +", "Unexpected end.", 7, 0},
+    });
+}
+
 // The main robustness guarantee: no input makes the parser crash or recurse.
 TEST(Parser, RandomTokenSoupParsesOrFailsCleanly) {
     const char* pieces[] = {"x", "1", "\"s\"", "(", ")", "[", "]", "{", "}", ",", ";", ";", "+", "-",

@@ -13,15 +13,19 @@ namespace {
 
 // Token texts view the tokenizer's storage, so the tokenizer outlives every use of them.
 struct Tokenized {
-    explicit Tokenized(std::string_view source) { tokenizer.tokenize(source); }
+    explicit Tokenized(std::string_view source) {
+        tokenizer.tokenize(source);
+        while (tokenizer.hasMore()) tokens.push_back(tokenizer.next());
+    }
     Tokenizer tokenizer;
+    std::vector<Token> tokens;
 };
 
 // "kind:text@pos+length" for every token, joined by spaces; numbers show their value.
 std::string describe(std::string_view source) {
     std::string out;
     Tokenized tokenized(source);
-    for (const Token& t : tokenized.tokenizer.tokens) {
+    for (const Token& t : tokenized.tokens) {
         if (!out.empty()) out += ' ';
         out += std::to_string(static_cast<int>(t.kind)) + ':';
         if (t.kind == TokenKind::Number) {
@@ -29,7 +33,7 @@ std::string describe(std::string_view source) {
             std::snprintf(value, sizeof value, "%.17g", t.number);
             out += value;
         } else {
-            out += t.text();
+            out += t.text;
         }
         out += '@' + std::to_string(t.pos) + '+' + std::to_string(t.length);
     }
@@ -38,7 +42,7 @@ std::string describe(std::string_view source) {
 
 double numberOf(std::string_view source) {
     Tokenized tokenized(source);
-    const std::vector<Token>& tokens = tokenized.tokenizer.tokens;
+    const std::vector<Token>& tokens = tokenized.tokens;
     EXPECT_EQ(tokens.size(), 1u) << source;
     EXPECT_EQ(tokens.at(0).kind, TokenKind::Number) << source;
     return tokens.at(0).number;
@@ -46,10 +50,10 @@ double numberOf(std::string_view source) {
 
 std::string stringOf(std::string_view source) {
     Tokenized tokenized(source);
-    const std::vector<Token>& tokens = tokenized.tokenizer.tokens;
+    const std::vector<Token>& tokens = tokenized.tokens;
     EXPECT_EQ(tokens.size(), 1u) << source;
     EXPECT_EQ(tokens.at(0).kind, TokenKind::String) << source;
-    return std::string(tokens.at(0).text());
+    return std::string(tokens.at(0).text);
 }
 
 struct ErrorCase {
@@ -144,9 +148,8 @@ TEST(Tokenizer, Errors) {
         {"\"\\x4\"", "Unexpected end of code: expected a \".", 5, 0},
     };
     for (const ErrorCase& c : cases) {
-        Tokenizer tokenizer;
         try {
-            tokenizer.tokenize(c.source);
+            Tokenized tokenized(c.source);
             ADD_FAILURE() << "no error for " << c.source;
         } catch (const ParseErrorException& e) {
             EXPECT_STREQ(e.message, c.message) << c.source;
@@ -160,9 +163,9 @@ TEST(Tokenizer, Cursor) {
     Tokenizer tokenizer;
     tokenizer.tokenize("a b // \xC3\xA9");
     EXPECT_EQ(tokenizer.textLength, 8u);
-    EXPECT_EQ(tokenizer.peek().text(), "a");
-    EXPECT_EQ(tokenizer.next().text(), "a");
-    EXPECT_EQ(tokenizer.next("unused").text(), "b");
+    EXPECT_EQ(tokenizer.peek().text, "a");
+    EXPECT_EQ(tokenizer.next().text, "a");
+    EXPECT_EQ(tokenizer.next("unused").text, "b");
     EXPECT_FALSE(tokenizer.hasMore());
     try {
         tokenizer.peek("Unexpected end: expected ].");
@@ -183,15 +186,17 @@ TEST(Tokenizer, GarbageNeverCrashes) {
         for (char& c : text)
             c = round % 2 ? static_cast<char>(random()) : alphabet[random() % alphabet.size()];
         Tokenizer tokenizer;
+        std::vector<Token> tokens;
         try {
             tokenizer.tokenize(text);
+            while (tokenizer.hasMore()) tokens.push_back(tokenizer.next());
         } catch (const ParseErrorException& e) {
             EXPECT_LE(e.pos + e.length, tokenizer.textLength);
             excerpt(text, e.pos, e.length);
             continue;
         }
         uint32_t previousEnd = 0;
-        for (const Token& t : tokenizer.tokens) {
+        for (const Token& t : tokens) {
             EXPECT_GE(t.pos, previousEnd);
             previousEnd = t.pos + t.length;
         }
