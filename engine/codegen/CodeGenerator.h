@@ -51,15 +51,17 @@ struct VariableRecord {
 
 using TypeCounts = std::array<int32_t, VALUE_TYPE_COUNT>;
 
-// One script function: its signature, its frame bookkeeping and its own code, whose offsets
-// start at 0 so that it can be moved as a whole when the program is assembled.
+// One script function: its signature, its frame bookkeeping and where its code is.
 struct FunctionRecord {
     std::string name;  // empty for the main function
     TypeCode returnType = Type::Void;
     std::vector<TypeCode> argTypes;
     TypeCounts liveCount{};  // variables of each type in scope now
     TypeCounts peakCount{};  // the frame size of each type
-    std::vector<uint8_t> code;
+    // While the function is generated, where its code starts in the generator's `code`; once
+    // it is finished, where its code is in `finishedCode`.
+    int32_t codeStart = 0;
+    int32_t codeSize = 0;  // set when the function is finished
     int32_t shadowed = -1;  // the visible function of the same name it hides, or -1
 };
 
@@ -96,7 +98,16 @@ public:
     int32_t findBuiltinFunction(std::string_view name, const std::vector<TypeCode>& argTypes) const;
 
     FunctionRecord& current() { return functionRecords[currentFunction]; }
-    int32_t codeSize() const;
+
+    // A function's code is generated at the end of `code`, after the unfinished code of the
+    // functions around it, and moves to `finishedCode` when the function is finished. Since a
+    // local function is generated completely before its enclosing function goes on, each
+    // function's code stays contiguous, and one buffer serves every function in turn.
+    void startFunctionCode();
+    void finishFunctionCode();
+    // Where the next instruction goes. Positions are only subtracted from each other (jumps
+    // are relative), so they need not start at 0 for each function.
+    int32_t codePosition() const { return static_cast<int32_t>(code.size()); }
 
     // Emission into the current function; every instruction carries the emitting node's stretch.
     void emit(OpCode op, SourcePosition at);
@@ -130,6 +141,8 @@ public:
     // The innermost visible function of each name; the others of that name follow `shadowed`.
     std::unordered_map<std::string_view, int32_t> innermostFunction;
     std::vector<FunctionRecord> functionRecords;
+    std::vector<uint8_t> code;
+    std::vector<uint8_t> finishedCode;  // the code of the finished functions, in finishing order
     int32_t nextNativeIndex = 0;
     int32_t currentFunction = 0;
     int nesting = 0;  // generation calls in progress, bounded by MAX_NESTING

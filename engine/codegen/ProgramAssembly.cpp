@@ -4,9 +4,13 @@
 #include "engine/core/Program.h"
 #include "engine/frontend/SyntaxTree.h"
 
+#include <algorithm>
+
 namespace Norv {
 
 namespace {
+
+constexpr size_t CODE_BYTES_PER_SOURCE_BYTE = 8;
 
 TypeCounts countArguments(const FunctionRecord& record) {
     TypeCounts counts{};
@@ -15,25 +19,57 @@ TypeCounts countArguments(const FunctionRecord& record) {
 }
 
 void writeFunctionTable(const CodeGenerator& generator, Program& program) {
+    program.functionInfos.reserve(generator.functionRecords.size());
     int32_t offset = 0;
     for (const FunctionRecord& record : generator.functionRecords) {
         program.addFunctionInfo(record.name, countArguments(record), record.peakCount, offset);
-        offset += static_cast<int32_t>(record.code.size());
+        offset += record.codeSize;
     }
-    program.code.reserve(static_cast<size_t>(offset));
-    for (const FunctionRecord& record : generator.functionRecords)
-        program.code.insert(program.code.end(), record.code.begin(), record.code.end());
+}
+
+// True when the functions finished in the order 1, 2, ..., n, 0: script functions in index
+// order and main last, as when no function is nested in another.
+bool finishedInIndexOrderMainLast(const CodeGenerator& generator) {
+    const std::vector<FunctionRecord>& records = generator.functionRecords;
+    int32_t expected = 0;
+    for (size_t i = 1; i < records.size(); ++i) {
+        if (records[i].codeStart != expected) return false;
+        expected += records[i].codeSize;
+    }
+    return records[0].codeStart == expected;
+}
+
+// The program's code holds the functions in index order. Usually one rotation of the
+// finished code, in place, brings main to the front; otherwise the code is copied function
+// by function.
+void writeCode(CodeGenerator& generator, Program& program) {
+    std::vector<uint8_t>& finished = generator.finishedCode;
+    if (finishedInIndexOrderMainLast(generator)) {
+        std::rotate(finished.begin(), finished.begin() + generator.functionRecords[0].codeStart, finished.end());
+        program.code = std::move(finished);
+        return;
+    }
+    program.code.reserve(finished.size());
+    for (const FunctionRecord& record : generator.functionRecords) {
+        auto start = finished.begin() + record.codeStart;
+        program.code.insert(program.code.end(), start, start + record.codeSize);
+    }
 }
 
 }  // namespace
 
 void assemble(CodeGenerator& generator, SyntaxTree& tree, Program& program) {
+    // Code takes a few bytes for every byte of source. Reserving generously costs only
+    // address space, while letting a large buffer grow costs a copy and fresh pages at every
+    // doubling.
+    generator.finishedCode.reserve(CODE_BYTES_PER_SOURCE_BYTE * program.source.size() + 256);
     program.internString("");  // constant 0, which the default return of a string function uses
     // The main function is function 0 and is never made visible: no script can call it.
     generator.functionRecords.emplace_back();
     generator.currentFunction = 0;
     tree.root->generate(generator, nullptr);
     writeFunctionTable(generator, program);
+    writeCode(generator, program);
 }
 
 }  // namespace Norv
