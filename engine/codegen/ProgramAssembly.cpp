@@ -2,6 +2,7 @@
 
 #include "engine/codegen/CodeGenerator.h"
 #include "engine/core/Program.h"
+#include "engine/frontend/LargePages.h"
 #include "engine/frontend/SyntaxTree.h"
 
 #include <algorithm>
@@ -62,7 +63,9 @@ void assemble(CodeGenerator& generator, SyntaxTree& tree, Program& program) {
     // Code takes a few bytes for every byte of source. Reserving generously costs only
     // address space, while letting a large buffer grow costs a copy and fresh pages at every
     // doubling.
-    generator.finishedCode.reserve(CODE_BYTES_PER_SOURCE_BYTE * program.source.size() + 256);
+    std::vector<uint8_t>& finished = generator.finishedCode;
+    finished.reserve(CODE_BYTES_PER_SOURCE_BYTE * program.source.size() + 256);
+    adviseLargePages(finished.data(), finished.capacity());
     program.internString("");  // constant 0, which the default return of a string function uses
     // The main function is function 0 and is never made visible: no script can call it.
     generator.functionRecords.emplace_back();

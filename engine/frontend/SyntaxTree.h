@@ -36,7 +36,9 @@ class CodeGenerator;
 
 // Block allocator that owns every node of one syntax tree. Allocation is a bump within
 // 10000-byte blocks (8-byte rounding); clear destroys objects newest first without recursion,
-// since nodes never own each other.
+// since nodes never own each other. Blocks are cut from regions that double in size as the
+// tree grows, so that a large tree lives in a few regions backed by large pages
+// (LargePages.h).
 class Batch {
 public:
     Batch() = default;
@@ -54,7 +56,18 @@ public:
 
 private:
     friend class ::BatchObject;
+
+    struct Region {
+        void* storage;
+        std::size_t size;
+    };
+
+    void openBlock();
+    void openRegion(std::size_t blockBytes);
+
     std::vector<void*> ownAllocations_;  // objects larger than a block
+    std::vector<Region> regions_;  // the newest last
+    std::size_t regionUsed_ = 0;  // bytes of the newest region already cut into blocks
 };
 
 class AbstractSyntaxTree_Node : public BatchObject {
