@@ -271,6 +271,7 @@ void Parser::variableDeclaration(const Token& typeToken) {
 void Parser::functionDefinition(const Token& keywordToken) {
     auto* function = tree.create<AbstractSyntaxTree_Node_LocalFunction>(keywordToken.position());
     function->body = tree.create<Block>(keywordToken.position());
+    ++tree.functionCount;
     const Token& typeToken = tokens.next(END_EXPECTED_RETURN_TYPE);
     TypeCode base = baseTypeOfToken(typeToken);
     if (base == NOT_A_TYPE) fail(EXPECTED_RETURN_TYPE, typeToken);

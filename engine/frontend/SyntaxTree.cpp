@@ -20,6 +20,8 @@ struct BlockHeader {
 
 constexpr std::size_t roundUp8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
 
+// A small script's tree fits in the first region. Every later region is at least one large
+// page, since before that size large pages cannot serve it at all.
 constexpr std::size_t FIRST_REGION_BYTES = std::size_t{64} << 10;
 constexpr std::size_t LARGEST_REGION_BYTES = std::size_t{8} << 20;
 
@@ -51,7 +53,8 @@ void Batch::openBlock() {
 }
 
 void Batch::openRegion(std::size_t blockBytes) {
-    std::size_t size = regions_.empty() ? FIRST_REGION_BYTES : std::min(2 * regions_.back().size, LARGEST_REGION_BYTES);
+    std::size_t size = FIRST_REGION_BYTES;
+    if (!regions_.empty()) size = std::clamp(2 * regions_.back().size, LARGE_PAGE_BYTES, LARGEST_REGION_BYTES);
     size = std::max(size, blockBytes);
     regions_.reserve(regions_.size() + 1);  // cannot fail after the allocation
     regions_.push_back({allocateRegion(size), size});

@@ -36,9 +36,8 @@ class CodeGenerator;
 
 // Block allocator that owns every node of one syntax tree. Allocation is a bump within
 // 10000-byte blocks (8-byte rounding); clear destroys objects newest first without recursion,
-// since nodes never own each other. Blocks are cut from regions that double in size as the
-// tree grows, so that a large tree lives in a few regions backed by large pages
-// (LargePages.h).
+// since nodes never own each other. Blocks are cut from regions that grow with the tree, so
+// that a large tree lives in a few regions backed by large pages (LargePages.h).
 class Batch {
 public:
     Batch() = default;
@@ -70,6 +69,31 @@ private:
     std::size_t regionUsed_ = 0;  // bytes of the newest region already cut into blocks
 };
 
+// Lets a node's vectors keep their elements in the node's batch, with the nodes: no heap
+// allocation of their own, and nothing to release one by one. Storage left behind when a
+// vector grows stays unused until the batch is cleared.
+template <class T>
+class BatchAllocator {
+public:
+    using value_type = T;
+
+    // Implicit, so that a node initialises each vector with just its batch.
+    BatchAllocator(Batch& batch) : batch_(&batch) {}
+    template <class U>
+    BatchAllocator(const BatchAllocator<U>& other) : batch_(other.batch()) {}
+
+    T* allocate(std::size_t n) { return static_cast<T*>(batch_->allocate(n * sizeof(T))); }
+    void deallocate(T*, std::size_t) {}
+    Batch* batch() const { return batch_; }
+    bool operator==(const BatchAllocator& other) const { return batch_ == other.batch_; }
+
+private:
+    Batch* batch_;
+};
+
+template <class T>
+using BatchVector = std::vector<T, BatchAllocator<T>>;
+
 class AbstractSyntaxTree_Node : public BatchObject {
 public:
     AbstractSyntaxTree_Node(Batch& batch, SourcePosition at)
@@ -97,22 +121,24 @@ class AbstractSyntaxTree_Node_LocalFunction;
 
 class AbstractSyntaxTree_Node_Block : public AbstractSyntaxTree_Node {
 public:
-    using AbstractSyntaxTree_Node::AbstractSyntaxTree_Node;
+    AbstractSyntaxTree_Node_Block(Batch& batch, SourcePosition at)
+        : AbstractSyntaxTree_Node(batch, at), variables(batch), functions(batch), statements(batch) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
-    std::vector<VariableDeclaration> variables;
-    std::vector<AbstractSyntaxTree_Node_LocalFunction*> functions;
-    std::vector<AbstractSyntaxTree_Node*> statements;
+    BatchVector<VariableDeclaration> variables;
+    BatchVector<AbstractSyntaxTree_Node_LocalFunction*> functions;
+    BatchVector<AbstractSyntaxTree_Node*> statements;
 };
 
 class AbstractSyntaxTree_Node_LocalFunction : public AbstractSyntaxTree_Node {
 public:
-    using AbstractSyntaxTree_Node::AbstractSyntaxTree_Node;
+    AbstractSyntaxTree_Node_LocalFunction(Batch& batch, SourcePosition at)
+        : AbstractSyntaxTree_Node(batch, at), arguments(batch) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
     std::string_view name;
     TypeCode returnType = Type::Void;
-    std::vector<VariableDeclaration> arguments;
+    BatchVector<VariableDeclaration> arguments;
     AbstractSyntaxTree_Node_Block* body = nullptr;
 };
 
@@ -142,11 +168,12 @@ class AbstractSyntaxTree_Node_Continue;
 
 class AbstractSyntaxTree_Node_Loop : public AbstractSyntaxTree_Node {
 public:
-    using AbstractSyntaxTree_Node::AbstractSyntaxTree_Node;
+    AbstractSyntaxTree_Node_Loop(Batch& batch, SourcePosition at)
+        : AbstractSyntaxTree_Node(batch, at), continues(batch), breaks(batch) {}
 
     AbstractSyntaxTree_Node_Block* body = nullptr;
-    std::vector<AbstractSyntaxTree_Node_Continue*> continues;
-    std::vector<AbstractSyntaxTree_Node_Break*> breaks;
+    BatchVector<AbstractSyntaxTree_Node_Continue*> continues;
+    BatchVector<AbstractSyntaxTree_Node_Break*> breaks;
 };
 
 class AbstractSyntaxTree_Node_WhileLoop : public AbstractSyntaxTree_Node_Loop {
@@ -224,11 +251,11 @@ public:
 class AbstractSyntaxTree_Node_FunctionCall : public AbstractSyntaxTree_Node_Expression {
 public:
     AbstractSyntaxTree_Node_FunctionCall(Batch& batch, SourcePosition at, std::string_view identifier)
-        : AbstractSyntaxTree_Node_Expression(batch, at), name(identifier) {}
+        : AbstractSyntaxTree_Node_Expression(batch, at), name(identifier), arguments(batch) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
     std::string_view name;
-    std::vector<AbstractSyntaxTree_Node_Expression*> arguments;
+    BatchVector<AbstractSyntaxTree_Node_Expression*> arguments;
 };
 
 class AbstractSyntaxTree_Node_UnaryOperator : public AbstractSyntaxTree_Node_Expression {
@@ -254,10 +281,11 @@ public:
 
 class AbstractSyntaxTree_Node_ArrayConstructor : public AbstractSyntaxTree_Node_Expression {
 public:
-    using AbstractSyntaxTree_Node_Expression::AbstractSyntaxTree_Node_Expression;
+    AbstractSyntaxTree_Node_ArrayConstructor(Batch& batch, SourcePosition at)
+        : AbstractSyntaxTree_Node_Expression(batch, at), elements(batch) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
-    std::vector<AbstractSyntaxTree_Node_Expression*> elements;
+    BatchVector<AbstractSyntaxTree_Node_Expression*> elements;
     TypeCode elementType = Type::Void;  // only for the typed empty form "[real]"
 };
 
@@ -279,6 +307,7 @@ public:
 struct SyntaxTree {
     Batch batch;
     AbstractSyntaxTree_Node_LocalFunction* root = nullptr;
+    uint32_t functionCount = 0;  // function definitions, the root not counted
 
     // Creates a node in this tree's batch.
     template <class Node, class... Args>
