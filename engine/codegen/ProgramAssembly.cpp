@@ -40,13 +40,21 @@ bool finishedInIndexOrderMainLast(const CodeGenerator& generator) {
     return records[0].codeStart == expected;
 }
 
-// The program's code holds the functions in index order. Usually one rotation of the
-// finished code, in place, brings main to the front; otherwise the code is copied function
-// by function.
+// Rotates main's code from the end to the front. The code before it moves in one block
+// copy, which is many times faster than a general rotation.
+void moveMainToFront(std::vector<uint8_t>& code, int32_t mainStart) {
+    auto main = code.begin() + mainStart;
+    std::vector<uint8_t> mainCode(main, code.end());
+    std::copy_backward(code.begin(), main, code.end());
+    std::copy(mainCode.begin(), mainCode.end(), code.begin());
+}
+
+// The program's code holds the functions in index order. Usually main only needs moving to
+// the front, in place; otherwise the code is copied function by function.
 void writeCode(CodeGenerator& generator, Program& program) {
     std::vector<uint8_t>& finished = generator.finishedCode;
     if (finishedInIndexOrderMainLast(generator)) {
-        std::rotate(finished.begin(), finished.begin() + generator.functionRecords[0].codeStart, finished.end());
+        moveMainToFront(finished, generator.functionRecords[0].codeStart);
         program.code = std::move(finished);
         return;
     }

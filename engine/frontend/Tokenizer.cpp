@@ -288,6 +288,7 @@ bool Tokenizer::scan() {
     return true;
 }
 
+// Moves past the character at `at_`, counting it.
 void Tokenizer::advanceChar() {
     at_ = Utf8::nextChar(source_, at_);
     ++index_;

@@ -82,6 +82,9 @@ private:
     void advanceChar();
     void emit(TokenKind kind, uint32_t pos, uint32_t length, double number, std::string_view text);
 
+    // Tokens other than string literals are ASCII, so inside them the byte offset and the
+    // character index advance together; elsewhere every byte that starts a character advances
+    // the character index.
     std::string_view source_;
     size_t at_ = 0;  // byte offset just after the lookahead token
     uint32_t index_ = 0;  // character index of the byte at `at_`
