@@ -75,7 +75,11 @@ void assemble(CodeGenerator& generator, SyntaxTree& tree, Program& program) {
     finished.reserve(CODE_BYTES_PER_SOURCE_BYTE * program.source.size() + 256);
     adviseLargePages(finished.data(), finished.capacity());
     program.internString("");  // constant 0, which the default return of a string function uses
+    // Sized once for every function of the script: growing them a step at a time would
+    // copy and rehash them again and again.
     generator.functionRecords.reserve(size_t{tree.functionCount} + 1);
+    generator.visibleFunctions.reserve(tree.functionCount);
+    generator.innermostFunction.reserve(tree.functionCount);
     // The main function is function 0 and is never made visible: no script can call it.
     generator.functionRecords.emplace_back();
     generator.currentFunction = 0;
