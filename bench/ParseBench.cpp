@@ -40,7 +40,7 @@ void tokenizeOnly(benchmark::State& state) {
     for (auto _ : state) {
         Tokenizer tokens;
         tokens.tokenize(script);
-        benchmark::DoNotOptimize(tokens.tokens.data());
+        while (tokens.hasMore()) benchmark::DoNotOptimize(tokens.next());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * script.size()));
 }
@@ -59,7 +59,7 @@ void tokenizeAndParse(benchmark::State& state) {
 
 }  // namespace
 
-// The large script's token list and tree exceed what the allocator keeps between runs, so
+// The large script's tree exceeds what the allocator keeps between runs, so
 // every iteration pays for fresh pages; the small one shows the steady state of repeated
 // compilations.
 BENCHMARK(tokenizeOnly)->Arg(256 << 10)->Arg(4 << 20)->Unit(benchmark::kMillisecond);

@@ -28,10 +28,10 @@ TypeCode generateIif(CodeGenerator& generator, AbstractSyntaxTree_Node_FunctionC
     int32_t toElse = generator.emitJump(OpCode::JumpIfFalse, at);
     TypeCode thenType = generateArgument(generator, *call.arguments[1]);
     int32_t toEnd = generator.emitJump(OpCode::Jump, at);
-    generator.patchJump(toElse, generator.codeSize());
+    generator.patchJump(toElse, generator.codePosition());
     TypeCode elseType = generateArgument(generator, *call.arguments[2]);
     if (thenType != elseType) throw ParseErrorException(BRANCH_TYPES_DIFFER, at);
-    generator.patchJump(toEnd, generator.codeSize());
+    generator.patchJump(toEnd, generator.codePosition());
     return thenType;
 }
 

@@ -51,13 +51,13 @@ void CodeGenerator::registerBuiltinFunction(std::string name, TypeCode returnTyp
 
 void CodeGenerator::addBuiltinArgumentType(TypeCode type) { builtinFunctions.back().argTypes.push_back(type); }
 
-void CodeGenerator::declareVariable(std::string name, TypeCode type, bool emitClear, SourcePosition at) {
+void CodeGenerator::declareVariable(std::string_view name, TypeCode type, bool emitClear, SourcePosition at) {
     FunctionRecord& function = current();
     int32_t slot = function.liveCount[type];
     auto [innermost, added] = innermostVariable.try_emplace(name, 0);
     int32_t shadowed = added ? -1 : innermost->second;
     innermost->second = static_cast<int32_t>(scope.size());
-    scope.push_back({std::move(name), type, slot, currentFunction, shadowed});
+    scope.push_back({name, type, slot, currentFunction, shadowed});
     if (emitClear) emitVariable(clearOp(type), scope.back(), at);
     function.liveCount[type] = slot + 1;
     if (function.peakCount[type] < slot + 1) function.peakCount[type] = slot + 1;
@@ -73,13 +73,13 @@ void CodeGenerator::popVariable() {
     scope.pop_back();
 }
 
-void CodeGenerator::declareFunction(std::string name, TypeCode returnType) {
+void CodeGenerator::declareFunction(std::string_view name, TypeCode returnType) {
     auto index = static_cast<int32_t>(functionRecords.size());
     auto [innermost, added] = innermostFunction.try_emplace(name, index);
     FunctionRecord record;
     if (!added) record.shadowed = std::exchange(innermost->second, index);
     visibleFunctions.push_back(index);
-    record.name = std::move(name);
+    record.name = name;
     record.returnType = returnType;
     functionRecords.push_back(std::move(record));
 }
@@ -132,14 +132,21 @@ int32_t CodeGenerator::findBuiltinFunction(std::string_view name, const std::vec
                          [this](int32_t i) -> const FunctionSignature& { return builtinFunctions[i]; });
 }
 
-int32_t CodeGenerator::codeSize() const {
-    return static_cast<int32_t>(functionRecords[currentFunction].code.size());
+void CodeGenerator::startFunctionCode() { current().codeStart = codePosition(); }
+
+void CodeGenerator::finishFunctionCode() {
+    FunctionRecord& function = current();
+    auto start = code.begin() + function.codeStart;
+    function.codeStart = static_cast<int32_t>(finishedCode.size());
+    function.codeSize = static_cast<int32_t>(code.end() - start);
+    finishedCode.insert(finishedCode.end(), start, code.end());
+    code.erase(start, code.end());
 }
 
-void CodeGenerator::emit(OpCode op, SourcePosition at) { CodeBuffer::append(current().code, op, at); }
+void CodeGenerator::emit(OpCode op, SourcePosition at) { CodeBuffer::append(code, op, at); }
 
 void CodeGenerator::emitPushReal(double value, SourcePosition at) {
-    CodeBuffer::appendReal(current().code, value, at);
+    CodeBuffer::appendReal(code, value, at);
 }
 
 void CodeGenerator::emitPushString(std::string_view text, SourcePosition at) {
@@ -147,15 +154,15 @@ void CodeGenerator::emitPushString(std::string_view text, SourcePosition at) {
 }
 
 void CodeGenerator::emitOperand(OpCode op, int32_t operand, SourcePosition at) {
-    CodeBuffer::appendInt(current().code, op, operand, at);
+    CodeBuffer::appendInt(code, op, operand, at);
 }
 
 void CodeGenerator::emitIndex(TypeCode arrayType, bool popIndex, SourcePosition at) {
-    CodeBuffer::appendFlag(current().code, indexOp(arrayType), popIndex, at);
+    CodeBuffer::appendFlag(code, indexOp(arrayType), popIndex, at);
 }
 
 void CodeGenerator::emitVariable(OpCode op, const VariableRecord& variable, SourcePosition at) {
-    CodeBuffer::appendVariable(current().code, op, variable.slot, variable.function, at);
+    CodeBuffer::appendVariable(code, op, variable.slot, variable.function, at);
 }
 
 void CodeGenerator::emitCallNative(TypeCode resultType, int32_t nativeIndex, SourcePosition at) {
@@ -200,10 +207,10 @@ void CodeGenerator::emitConstant(const TaggedValue& value, SourcePosition at) {
 }
 
 int32_t CodeGenerator::emitJump(OpCode op, SourcePosition at) {
-    return CodeBuffer::appendInt(current().code, op, 0, at);
+    return CodeBuffer::appendInt(code, op, 0, at);
 }
 
-void CodeGenerator::patchJump(int32_t at, int32_t target) { CodeBuffer::patchJump(current().code, at, target); }
+void CodeGenerator::patchJump(int32_t at, int32_t target) { CodeBuffer::patchJump(code, at, target); }
 
 void CodeGenerator::emitDefaultReturn(TypeCode returnType, SourcePosition at) {
     if (returnType == Type::Real)

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -40,32 +39,29 @@ struct FunctionSignature {
     int32_t nativeIndex = 0;
 };
 
-// A variable in scope. Slots are dense per type within the owning function's frame.
+// A variable in scope. Slots are dense per type within the owning function's frame. Names
+// here and in the lookup tables view the syntax tree's texts, which outlive generation.
 struct VariableRecord {
-    std::string name;
+    std::string_view name;
     TypeCode type = Type::Real;
     int32_t slot = 0;
     int32_t function = 0;  // the function whose frame holds the variable
     int32_t shadowed = -1;  // scope index of the entry of the same name it hides, or -1
 };
 
-// Lets a map keyed by std::string be searched with a string_view, without a copy.
-struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-};
-
 using TypeCounts = std::array<int32_t, VALUE_TYPE_COUNT>;
 
-// One script function: its signature, its frame bookkeeping and its own code, whose offsets
-// start at 0 so that it can be moved as a whole when the program is assembled.
+// One script function: its signature, its frame bookkeeping and where its code is.
 struct FunctionRecord {
     std::string name;  // empty for the main function
     TypeCode returnType = Type::Void;
     std::vector<TypeCode> argTypes;
     TypeCounts liveCount{};  // variables of each type in scope now
     TypeCounts peakCount{};  // the frame size of each type
-    std::vector<uint8_t> code;
+    // While the function is generated, where its code starts in the generator's `code`; once
+    // it is finished, where its code is in `finishedCode`.
+    int32_t codeStart = 0;
+    int32_t codeSize = 0;  // set when the function is finished
     int32_t shadowed = -1;  // the visible function of the same name it hides, or -1
 };
 
@@ -89,9 +85,9 @@ public:
     void registerBuiltinFunction(std::string name, TypeCode returnType);
     void addBuiltinArgumentType(TypeCode type);
 
-    void declareVariable(std::string name, TypeCode type, bool emitClear, SourcePosition at);
+    void declareVariable(std::string_view name, TypeCode type, bool emitClear, SourcePosition at);
     void popVariable();
-    void declareFunction(std::string name, TypeCode returnType);
+    void declareFunction(std::string_view name, TypeCode returnType);
     void addParameterType(TypeCode type);
     void popVisibleFunction();
 
@@ -102,7 +98,16 @@ public:
     int32_t findBuiltinFunction(std::string_view name, const std::vector<TypeCode>& argTypes) const;
 
     FunctionRecord& current() { return functionRecords[currentFunction]; }
-    int32_t codeSize() const;
+
+    // A function's code is generated at the end of `code`, after the unfinished code of the
+    // functions around it, and moves to `finishedCode` when the function is finished. Since a
+    // local function is generated completely before its enclosing function goes on, each
+    // function's code stays contiguous, and one buffer serves every function in turn.
+    void startFunctionCode();
+    void finishFunctionCode();
+    // Where the next instruction goes. Positions are only subtracted from each other (jumps
+    // are relative), so they need not start at 0 for each function.
+    int32_t codePosition() const { return static_cast<int32_t>(code.size()); }
 
     // Emission into the current function; every instruction carries the emitting node's stretch.
     void emit(OpCode op, SourcePosition at);
@@ -131,11 +136,13 @@ public:
     std::vector<VariableRecord> scope;
     // Scope index of the innermost entry of each name in scope, so that finding a variable
     // does not scan the scope: a script with many variables would compile in quadratic time.
-    std::unordered_map<std::string, int32_t, NameHash, std::equal_to<>> innermostVariable;
+    std::unordered_map<std::string_view, int32_t> innermostVariable;
     std::vector<int32_t> visibleFunctions;
     // The innermost visible function of each name; the others of that name follow `shadowed`.
-    std::unordered_map<std::string, int32_t, NameHash, std::equal_to<>> innermostFunction;
+    std::unordered_map<std::string_view, int32_t> innermostFunction;
     std::vector<FunctionRecord> functionRecords;
+    std::vector<uint8_t> code;
+    std::vector<uint8_t> finishedCode;  // the code of the finished functions, in finishing order
     int32_t nextNativeIndex = 0;
     int32_t currentFunction = 0;
     int nesting = 0;  // generation calls in progress, bounded by MAX_NESTING

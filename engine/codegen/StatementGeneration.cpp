@@ -34,7 +34,7 @@ void patchLoopExits(CodeGenerator& generator, const AbstractSyntaxTree_Node_Loop
     for (const AbstractSyntaxTree_Node_Continue* jump : loop.continues)
         generator.patchJump(jump->jumpAddress, continueTarget);
     for (const AbstractSyntaxTree_Node_Break* jump : loop.breaks)
-        generator.patchJump(jump->jumpAddress, generator.codeSize());
+        generator.patchJump(jump->jumpAddress, generator.codePosition());
 }
 
 }  // namespace
@@ -55,11 +55,13 @@ void AbstractSyntaxTree_Node_Block::generate(CodeGenerator& generator, TypeCode*
 // not cleared: the call fills them.
 void AbstractSyntaxTree_Node_LocalFunction::generate(CodeGenerator& generator, TypeCode*) {
     NestingGuard guard(generator, *this);
+    generator.startFunctionCode();
     for (const VariableDeclaration& argument : arguments)
         generator.declareVariable(argument.name, argument.type, false, {argument.pos, argument.length});
     body->generate(generator, nullptr);
     generator.emitDefaultReturn(returnType, position());
     for (size_t i = 0; i < arguments.size(); ++i) generator.popVariable();
+    generator.finishFunctionCode();
 }
 
 void AbstractSyntaxTree_Node_IfElse::generate(CodeGenerator& generator, TypeCode*) {
@@ -69,23 +71,23 @@ void AbstractSyntaxTree_Node_IfElse::generate(CodeGenerator& generator, TypeCode
     thenBlock->generate(generator, nullptr);
     // An else part without statements emits nothing, not even its declarations.
     if (elseBlock->statements.empty()) {
-        generator.patchJump(toElse, generator.codeSize());
+        generator.patchJump(toElse, generator.codePosition());
         return;
     }
     int32_t toEnd = generator.emitJump(OpCode::Jump, position());
-    generator.patchJump(toElse, generator.codeSize());
+    generator.patchJump(toElse, generator.codePosition());
     elseBlock->generate(generator, nullptr);
-    generator.patchJump(toEnd, generator.codeSize());
+    generator.patchJump(toEnd, generator.codePosition());
 }
 
 void AbstractSyntaxTree_Node_WhileLoop::generate(CodeGenerator& generator, TypeCode*) {
     NestingGuard guard(generator, *this);
-    int32_t start = generator.codeSize();
+    int32_t start = generator.codePosition();
     generateCondition(generator, *condition, *this);
     int32_t toEnd = generator.emitJump(OpCode::JumpIfFalse, position());
     body->generate(generator, nullptr);
     generator.patchJump(generator.emitJump(OpCode::Jump, position()), start);
-    generator.patchJump(toEnd, generator.codeSize());
+    generator.patchJump(toEnd, generator.codePosition());
     patchLoopExits(generator, *this, start);
 }
 
@@ -94,17 +96,17 @@ void AbstractSyntaxTree_Node_WhileLoop::generate(CodeGenerator& generator, TypeC
 void AbstractSyntaxTree_Node_ForLoop::generate(CodeGenerator& generator, TypeCode*) {
     NestingGuard guard(generator, *this);
     if (init) init->generate(generator, nullptr);
-    int32_t start = generator.codeSize();
+    int32_t start = generator.codePosition();
     int32_t toEnd = 0;
     if (condition) {
         generateCondition(generator, *condition, *this);
         toEnd = generator.emitJump(OpCode::JumpIfFalse, position());
     }
     body->generate(generator, nullptr);
-    int32_t incrementStart = generator.codeSize();
+    int32_t incrementStart = generator.codePosition();
     if (increment) increment->generate(generator, nullptr);
     generator.patchJump(generator.emitJump(OpCode::Jump, position()), start);
-    if (condition) generator.patchJump(toEnd, generator.codeSize());
+    if (condition) generator.patchJump(toEnd, generator.codePosition());
     patchLoopExits(generator, *this, increment ? incrementStart : start);
 }
 

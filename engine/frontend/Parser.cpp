@@ -64,10 +64,17 @@ Parser::Parser(Tokenizer& tokenizer, SyntaxTree& syntaxTree) : tokens(tokenizer)
     buildOperatorTable();
 }
 
+// The tokenizer scans only as far as the parser has read, so before a parse error is
+// reported the rest of the text is scanned for a lexical error, which takes precedence.
 void Parser::parse() {
-    start();
-    while (tokens.hasMore()) dispatch(tokens.next());
-    finish();
+    try {
+        start();
+        while (tokens.hasMore()) dispatch(tokens.next());
+        finish();
+    } catch (const ParseErrorException&) {
+        tokens.checkRest();
+        throw;
+    }
 }
 
 // The root function holds the top-level code; its context is braced from the start, so no
@@ -113,7 +120,7 @@ void Parser::dispatch(const Token& token) {
 // Every keyword starts a statement; an "else" reaches here only when no if claimed it.
 void Parser::keyword(const Token& token) {
     requireStatementStart(token);
-    const std::string& word = token.text;
+    std::string_view word = token.text;
     if (baseTypeOf(word) != NOT_A_TYPE)
         variableDeclaration(token);
     else if (word == "function")
@@ -264,6 +271,7 @@ void Parser::variableDeclaration(const Token& typeToken) {
 void Parser::functionDefinition(const Token& keywordToken) {
     auto* function = tree.create<AbstractSyntaxTree_Node_LocalFunction>(keywordToken.position());
     function->body = tree.create<Block>(keywordToken.position());
+    ++tree.functionCount;
     const Token& typeToken = tokens.next(END_EXPECTED_RETURN_TYPE);
     TypeCode base = baseTypeOfToken(typeToken);
     if (base == NOT_A_TYPE) fail(EXPECTED_RETURN_TYPE, typeToken);

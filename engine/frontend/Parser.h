@@ -3,12 +3,12 @@
 #include "engine/frontend/SyntaxTree.h"
 #include "engine/frontend/Tokenizer.h"
 
-#include <string>
+#include <string_view>
 #include <vector>
 
 namespace Norv {
 
-// Builds the syntax tree from the token list in one forward pass. There is no recursive
+// Builds the syntax tree from the tokens in one forward pass. There is no recursive
 // descent: a single loop dispatches each token on an explicit state, with a stack of open
 // statements and, for expressions, an operator-precedence pair of stacks. Nesting is limited
 // only by the memory of those stacks, never by the call stack.
@@ -21,7 +21,7 @@ public:
 
 private:
     struct OperatorEntry {
-        std::string name;
+        std::string_view name;
         bool unary;
         int precedence;  // higher binds tighter
         bool rightAssociative;
@@ -96,7 +96,7 @@ private:
 
     // Expressions (ParserExpressions.cpp).
     void buildOperatorTable();
-    const OperatorEntry* findOperator(const std::string& text, bool unary) const;
+    const OperatorEntry* findOperator(std::string_view text, bool unary) const;
     void operatorToken(const Token& token);
     void identifier(const Token& token);
     void literal(const Token& token);

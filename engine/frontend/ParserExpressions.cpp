@@ -44,7 +44,7 @@ void Parser::buildOperatorTable() {
     };
 }
 
-const Parser::OperatorEntry* Parser::findOperator(const std::string& text, bool unary) const {
+const Parser::OperatorEntry* Parser::findOperator(std::string_view text, bool unary) const {
     // Comparing the first character first keeps the common miss cheap.
     for (const OperatorEntry& entry : operatorTable)
         if (entry.name[0] == text[0] && entry.unary == unary && entry.name == text) return &entry;

@@ -1,5 +1,8 @@
 #include "engine/frontend/SyntaxTree.h"
 
+#include "engine/frontend/LargePages.h"
+
+#include <algorithm>
 #include <new>
 
 BatchObject::BatchObject(Norv::Batch& batch) : next(batch.objects) { batch.objects = this; }
@@ -17,6 +20,11 @@ struct BlockHeader {
 
 constexpr std::size_t roundUp8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
 
+// A small script's tree fits in the first region. Every later region is at least one large
+// page, since before that size large pages cannot serve it at all.
+constexpr std::size_t FIRST_REGION_BYTES = std::size_t{64} << 10;
+constexpr std::size_t LARGEST_REGION_BYTES = std::size_t{8} << 20;
+
 char* payloadOf(void* block) { return static_cast<char*>(block) + sizeof(BlockHeader); }
 
 }  // namespace
@@ -28,15 +36,29 @@ void* Batch::allocate(std::size_t size) {
         ownAllocations_.push_back(storage);
         return storage;
     }
-    if (used + size > blockSize) {
-        void* block = ::operator new(sizeof(BlockHeader) + blockSize);
-        static_cast<BlockHeader*>(block)->previous = currentBlock;
-        currentBlock = block;
-        used = 0;
-    }
+    if (used + size > blockSize) openBlock();
     void* storage = payloadOf(currentBlock) + used;
     used += static_cast<uint32_t>(roundUp8(size));
     return storage;
+}
+
+void Batch::openBlock() {
+    std::size_t blockBytes = roundUp8(sizeof(BlockHeader) + blockSize);
+    if (regions_.empty() || regions_.back().size - regionUsed_ < blockBytes) openRegion(blockBytes);
+    void* block = static_cast<char*>(regions_.back().storage) + regionUsed_;
+    regionUsed_ += blockBytes;
+    static_cast<BlockHeader*>(block)->previous = currentBlock;
+    currentBlock = block;
+    used = 0;
+}
+
+void Batch::openRegion(std::size_t blockBytes) {
+    std::size_t size = FIRST_REGION_BYTES;
+    if (!regions_.empty()) size = std::clamp(2 * regions_.back().size, LARGE_PAGE_BYTES, LARGEST_REGION_BYTES);
+    size = std::max(size, blockBytes);
+    regions_.reserve(regions_.size() + 1);  // cannot fail after the allocation
+    regions_.push_back({allocateRegion(size), size});
+    regionUsed_ = 0;
 }
 
 // Nodes never own each other, so destroying them one by one from the list head is complete
@@ -49,11 +71,10 @@ void Batch::clear() {
     }
     for (void* storage : ownAllocations_) ::operator delete(storage);
     ownAllocations_.clear();
-    while (currentBlock != nullptr) {
-        void* previous = static_cast<BlockHeader*>(currentBlock)->previous;
-        ::operator delete(currentBlock);
-        currentBlock = previous;
-    }
+    for (const Region& region : regions_) releaseRegion(region.storage, region.size);
+    regions_.clear();
+    regionUsed_ = 0;
+    currentBlock = nullptr;
     used = blockSize;
 }
 

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <vector>
 
 namespace Norv {
@@ -36,7 +36,8 @@ class CodeGenerator;
 
 // Block allocator that owns every node of one syntax tree. Allocation is a bump within
 // 10000-byte blocks (8-byte rounding); clear destroys objects newest first without recursion,
-// since nodes never own each other.
+// since nodes never own each other. Blocks are cut from regions that grow with the tree, so
+// that a large tree lives in a few regions backed by large pages (LargePages.h).
 class Batch {
 public:
     Batch() = default;
@@ -54,8 +55,44 @@ public:
 
 private:
     friend class ::BatchObject;
+
+    struct Region {
+        void* storage;
+        std::size_t size;
+    };
+
+    void openBlock();
+    void openRegion(std::size_t blockBytes);
+
     std::vector<void*> ownAllocations_;  // objects larger than a block
+    std::vector<Region> regions_;  // the newest last
+    std::size_t regionUsed_ = 0;  // bytes of the newest region already cut into blocks
 };
+
+// Lets a node's vectors keep their elements in the node's batch, with the nodes: no heap
+// allocation of their own, and nothing to release one by one. Storage left behind when a
+// vector grows stays unused until the batch is cleared.
+template <class T>
+class BatchAllocator {
+public:
+    using value_type = T;
+
+    // Implicit, so that a node initialises each vector with just its batch.
+    BatchAllocator(Batch& batch) : batch_(&batch) {}
+    template <class U>
+    BatchAllocator(const BatchAllocator<U>& other) : batch_(other.batch()) {}
+
+    T* allocate(std::size_t n) { return static_cast<T*>(batch_->allocate(n * sizeof(T))); }
+    void deallocate(T*, std::size_t) {}
+    Batch* batch() const { return batch_; }
+    bool operator==(const BatchAllocator& other) const { return batch_ == other.batch_; }
+
+private:
+    Batch* batch_;
+};
+
+template <class T>
+using BatchVector = std::vector<T, BatchAllocator<T>>;
 
 class AbstractSyntaxTree_Node : public BatchObject {
 public:
@@ -76,7 +113,7 @@ public:
 struct VariableDeclaration {
     uint32_t pos = 0;
     uint32_t length = 0;
-    std::string name;
+    std::string_view name;
     TypeCode type = Type::Real;
 };
 
@@ -84,22 +121,24 @@ class AbstractSyntaxTree_Node_LocalFunction;
 
 class AbstractSyntaxTree_Node_Block : public AbstractSyntaxTree_Node {
 public:
-    using AbstractSyntaxTree_Node::AbstractSyntaxTree_Node;
+    AbstractSyntaxTree_Node_Block(Batch& batch, SourcePosition at)
+        : AbstractSyntaxTree_Node(batch, at), variables(batch), functions(batch), statements(batch) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
-    std::vector<VariableDeclaration> variables;
-    std::vector<AbstractSyntaxTree_Node_LocalFunction*> functions;
-    std::vector<AbstractSyntaxTree_Node*> statements;
+    BatchVector<VariableDeclaration> variables;
+    BatchVector<AbstractSyntaxTree_Node_LocalFunction*> functions;
+    BatchVector<AbstractSyntaxTree_Node*> statements;
 };
 
 class AbstractSyntaxTree_Node_LocalFunction : public AbstractSyntaxTree_Node {
 public:
-    using AbstractSyntaxTree_Node::AbstractSyntaxTree_Node;
+    AbstractSyntaxTree_Node_LocalFunction(Batch& batch, SourcePosition at)
+        : AbstractSyntaxTree_Node(batch, at), arguments(batch) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
-    std::string name;
+    std::string_view name;
     TypeCode returnType = Type::Void;
-    std::vector<VariableDeclaration> arguments;
+    BatchVector<VariableDeclaration> arguments;
     AbstractSyntaxTree_Node_Block* body = nullptr;
 };
 
@@ -129,11 +168,12 @@ class AbstractSyntaxTree_Node_Continue;
 
 class AbstractSyntaxTree_Node_Loop : public AbstractSyntaxTree_Node {
 public:
-    using AbstractSyntaxTree_Node::AbstractSyntaxTree_Node;
+    AbstractSyntaxTree_Node_Loop(Batch& batch, SourcePosition at)
+        : AbstractSyntaxTree_Node(batch, at), continues(batch), breaks(batch) {}
 
     AbstractSyntaxTree_Node_Block* body = nullptr;
-    std::vector<AbstractSyntaxTree_Node_Continue*> continues;
-    std::vector<AbstractSyntaxTree_Node_Break*> breaks;
+    BatchVector<AbstractSyntaxTree_Node_Continue*> continues;
+    BatchVector<AbstractSyntaxTree_Node_Break*> breaks;
 };
 
 class AbstractSyntaxTree_Node_WhileLoop : public AbstractSyntaxTree_Node_Loop {
@@ -189,62 +229,63 @@ public:
 
 class AbstractSyntaxTree_Node_String : public AbstractSyntaxTree_Node_Expression {
 public:
-    AbstractSyntaxTree_Node_String(Batch& batch, SourcePosition at, std::string literal)
-        : AbstractSyntaxTree_Node_Expression(batch, at), text(std::move(literal)) {}
+    AbstractSyntaxTree_Node_String(Batch& batch, SourcePosition at, std::string_view literal)
+        : AbstractSyntaxTree_Node_Expression(batch, at), text(literal) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
-    std::string text;
+    std::string_view text;
 };
 
 class AbstractSyntaxTree_Node_Variable : public AbstractSyntaxTree_Node_Expression {
 public:
-    AbstractSyntaxTree_Node_Variable(Batch& batch, SourcePosition at, std::string identifier)
-        : AbstractSyntaxTree_Node_Expression(batch, at), name(std::move(identifier)) {}
+    AbstractSyntaxTree_Node_Variable(Batch& batch, SourcePosition at, std::string_view identifier)
+        : AbstractSyntaxTree_Node_Expression(batch, at), name(identifier) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
     void prepareAssignment(CodeGenerator& generator) override;
     void loadForUpdate(CodeGenerator& generator, TypeCode* resultType) override;
     void store(CodeGenerator& generator, TypeCode valueType, int depth) override;
 
-    std::string name;
+    std::string_view name;
 };
 
 class AbstractSyntaxTree_Node_FunctionCall : public AbstractSyntaxTree_Node_Expression {
 public:
-    AbstractSyntaxTree_Node_FunctionCall(Batch& batch, SourcePosition at, std::string identifier)
-        : AbstractSyntaxTree_Node_Expression(batch, at), name(std::move(identifier)) {}
+    AbstractSyntaxTree_Node_FunctionCall(Batch& batch, SourcePosition at, std::string_view identifier)
+        : AbstractSyntaxTree_Node_Expression(batch, at), name(identifier), arguments(batch) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
-    std::string name;
-    std::vector<AbstractSyntaxTree_Node_Expression*> arguments;
+    std::string_view name;
+    BatchVector<AbstractSyntaxTree_Node_Expression*> arguments;
 };
 
 class AbstractSyntaxTree_Node_UnaryOperator : public AbstractSyntaxTree_Node_Expression {
 public:
-    AbstractSyntaxTree_Node_UnaryOperator(Batch& batch, SourcePosition at, std::string identifier)
-        : AbstractSyntaxTree_Node_Expression(batch, at), name(std::move(identifier)) {}
+    AbstractSyntaxTree_Node_UnaryOperator(Batch& batch, SourcePosition at, std::string_view identifier)
+        : AbstractSyntaxTree_Node_Expression(batch, at), name(identifier) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
-    std::string name;
+    std::string_view name;
     AbstractSyntaxTree_Node_Expression* operand = nullptr;
 };
 
 class AbstractSyntaxTree_Node_BinaryOperator : public AbstractSyntaxTree_Node_Expression {
 public:
-    AbstractSyntaxTree_Node_BinaryOperator(Batch& batch, SourcePosition at, std::string identifier)
-        : AbstractSyntaxTree_Node_Expression(batch, at), name(std::move(identifier)) {}
+    AbstractSyntaxTree_Node_BinaryOperator(Batch& batch, SourcePosition at, std::string_view identifier)
+        : AbstractSyntaxTree_Node_Expression(batch, at), name(identifier) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
-    std::string name;
+    std::string_view name;
     AbstractSyntaxTree_Node_Expression* left = nullptr;
     AbstractSyntaxTree_Node_Expression* right = nullptr;
 };
 
 class AbstractSyntaxTree_Node_ArrayConstructor : public AbstractSyntaxTree_Node_Expression {
 public:
-    using AbstractSyntaxTree_Node_Expression::AbstractSyntaxTree_Node_Expression;
+    AbstractSyntaxTree_Node_ArrayConstructor(Batch& batch, SourcePosition at)
+        : AbstractSyntaxTree_Node_Expression(batch, at), elements(batch) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
-    std::vector<AbstractSyntaxTree_Node_Expression*> elements;
+    BatchVector<AbstractSyntaxTree_Node_Expression*> elements;
     TypeCode elementType = Type::Void;  // only for the typed empty form "[real]"
 };
 
@@ -261,10 +302,12 @@ public:
 };
 
 // The parse result: the batch that owns every node, and the root function holding the
-// top-level code (empty name, return type void, position 0 length 0).
+// top-level code (empty name, return type void, position 0 length 0). Names and literal texts
+// view the tokenizer's texts, so the tree is used only while the tokenizer and its source live.
 struct SyntaxTree {
     Batch batch;
     AbstractSyntaxTree_Node_LocalFunction* root = nullptr;
+    uint32_t functionCount = 0;  // function definitions, the root not counted
 
     // Creates a node in this tree's batch.
     template <class Node, class... Args>

@@ -80,44 +80,6 @@ bool convertNumber(std::string_view run, double& result) {
     return true;
 }
 
-// One forward pass over UTF-8 text. Tokens other than string literals are ASCII, so inside
-// them the byte offset and the character index advance together; elsewhere every byte that
-// starts a character advances the character index.
-class Scanner {
-public:
-    Scanner(std::string_view text, std::vector<Token>& out) : source(text), tokens(out) {}
-
-    void run() {
-        while (at < source.size()) step();
-    }
-
-private:
-    char byteAt(size_t offset) const { return offset < source.size() ? source[offset] : '\0'; }
-
-    // Moves past the character at `at`, counting it.
-    void advanceChar() {
-        at = Utf8::nextChar(source, at);
-        ++index;
-    }
-
-    void step();
-    void skipLineComment();
-    void skipBlockComment();
-    void scanRun(TokenKind kind, bool (*member)(char));
-    void scanNumber();
-    void scanString();
-    bool appendEscape(std::string& text);
-
-    void emit(TokenKind kind, uint32_t pos, uint32_t length, double number, std::string text) {
-        tokens.push_back(Token{kind, pos, length, number, std::move(text)});
-    }
-
-    std::string_view source;
-    std::vector<Token>& tokens;
-    size_t at = 0;  // byte offset
-    uint32_t index = 0;  // character index of the byte at `at`
-};
-
 TokenKind punctuationKind(char c) {
     switch (c) {
     case '(': return TokenKind::OpenParenthesis;
@@ -132,129 +94,6 @@ TokenKind punctuationKind(char c) {
     }
 }
 
-void Scanner::step() {
-    char c = source[at];
-    if (isWhiteSpace(c)) {
-        ++at;
-        ++index;
-    } else if (c == '/' && byteAt(at + 1) == '/') {
-        skipLineComment();
-    } else if (c == '/' && byteAt(at + 1) == '*') {
-        skipBlockComment();
-    } else if (isIdentifierStart(c)) {
-        scanRun(TokenKind::Identifier, isIdentifierPart);
-    } else if (isOperatorCharacter(c)) {
-        scanRun(TokenKind::Operator, isOperatorCharacter);
-    } else if (TokenKind kind = punctuationKind(c); kind != TokenKind::Operator) {
-        emit(kind, index, 1, 0, {});
-        ++at;
-        ++index;
-    } else if (isDigit(c) || c == '.') {
-        scanNumber();
-    } else if (c == '"') {
-        scanString();
-    } else if (!Utf8::isCharStart(static_cast<unsigned char>(c)) && at > 0) {
-        ++at;  // a stray continuation byte belongs to the character before it
-    } else {
-        throw ParseErrorException(INVALID_CHARACTER, {index, 1});
-    }
-}
-
-// The line feed that ends the comment belongs to it.
-void Scanner::skipLineComment() {
-    while (at < source.size()) {
-        bool lineFeed = source[at] == '\n';
-        advanceChar();
-        if (lineFeed) return;
-    }
-}
-
-// Scanning for the closing pair starts one character after the opening "/*", so its star is
-// never reused: "/*/" does not close, "/**/" does. An unclosed comment runs to the end.
-void Scanner::skipBlockComment() {
-    for (int i = 0; i < 3 && at < source.size(); ++i) advanceChar();
-    while (at < source.size()) {
-        bool closes = source[at - 1] == '*' && source[at] == '/';
-        advanceChar();
-        if (closes) return;
-    }
-}
-
-// Identifiers and operator runs: the longest run of member characters.
-void Scanner::scanRun(TokenKind kind, bool (*member)(char)) {
-    size_t start = at;
-    while (at < source.size() && member(source[at])) ++at;
-    auto length = static_cast<uint32_t>(at - start);
-    emit(kind, index, length, 0, std::string(source.substr(start, length)));
-    index += length;
-}
-
-void Scanner::scanNumber() {
-    size_t start = at;
-    while (at < source.size()) {
-        char c = source[at];
-        bool sign = (c == '+' || c == '-') && (source[at - 1] == 'e' || source[at - 1] == 'E');
-        if (!isNumberPart(c) && !sign) break;
-        ++at;
-    }
-    auto length = static_cast<uint32_t>(at - start);
-    double value = 0;
-    if (!convertNumber(source.substr(start, length), value))
-        throw ParseErrorException(INVALID_NUMBER, {index, length});
-    emit(TokenKind::Number, index, length, value, {});
-    index += length;
-}
-
-void Scanner::scanString() {
-    uint32_t startIndex = index;
-    std::string text;
-    advanceChar();  // the opening quotation mark
-    for (;;) {
-        size_t plain = at;
-        while (at < source.size() && source[at] != '"' && source[at] != '\\') {
-            index += Utf8::isCharStart(static_cast<unsigned char>(source[at]));
-            ++at;
-        }
-        text.append(source.substr(plain, at - plain));
-        if (at >= source.size()) break;
-        if (source[at] == '"') {
-            advanceChar();
-            emit(TokenKind::String, startIndex, index - startIndex, 0, std::move(text));
-            return;
-        }
-        if (!appendEscape(text)) break;
-    }
-    throw ParseErrorException(UNTERMINATED_STRING, {index, 0});
-}
-
-// At a backslash: resolves the escape and moves past it. False when the backslash is the
-// last character, which leaves the literal unterminated.
-bool Scanner::appendEscape(std::string& text) {
-    advanceChar();
-    if (at >= source.size()) return false;
-    size_t letter = at;
-    advanceChar();
-    switch (source[letter]) {
-    case '0': text += '\0'; return true;
-    case 'n': text += '\n'; return true;
-    case 'r': text += '\r'; return true;
-    case 't': text += '\t'; return true;
-    case 'x': break;
-    default: text.append(source.substr(letter, at - letter)); return true;
-    }
-    size_t first = at;
-    size_t second = first < source.size() ? Utf8::nextChar(source, first) : first;
-    if (second >= source.size()) {
-        text += 'x';  // fewer than two characters follow: the "x" stands for itself
-        return true;
-    }
-    // Both characters are consumed even when they are not hexadecimal digits.
-    Utf8::append(text, static_cast<uint32_t>(16 * hexValue(source[first]) + hexValue(source[second])));
-    advanceChar();
-    advanceChar();
-    return true;
-}
-
 // Characters are counted as Utf8 walks them; a text that starts with a continuation byte
 // (invalid UTF-8) has one more character there, which the scanner rejects as invalid.
 uint32_t characterCount(std::string_view source) {
@@ -264,26 +103,199 @@ uint32_t characterCount(std::string_view source) {
 
 }  // namespace
 
+// Moves past white space, comments and stray continuation bytes; false at the end of the
+// text.
+bool Tokenizer::skipSpaceAndComments() {
+    while (at_ < source_.size()) {
+        char c = source_[at_];
+        if (isWhiteSpace(c)) {
+            ++at_;
+            ++index_;
+        } else if (c == '/' && byteAt(at_ + 1) == '/') {
+            skipLineComment();
+        } else if (c == '/' && byteAt(at_ + 1) == '*') {
+            skipBlockComment();
+        } else if (!Utf8::isCharStart(static_cast<unsigned char>(c)) && at_ > 0) {
+            ++at_;  // a stray continuation byte belongs to the character before it
+        } else {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Tokenizer::scanToken() {
+    char c = source_[at_];
+    if (isIdentifierStart(c)) {
+        scanRun(TokenKind::Identifier, isIdentifierPart);
+    } else if (isOperatorCharacter(c)) {
+        scanRun(TokenKind::Operator, isOperatorCharacter);
+    } else if (TokenKind kind = punctuationKind(c); kind != TokenKind::Operator) {
+        emit(kind, index_, 1, 0, {});
+        ++at_;
+        ++index_;
+    } else if (isDigit(c) || c == '.') {
+        scanNumber();
+    } else if (c == '"') {
+        scanString();
+    } else {
+        throw ParseErrorException(INVALID_CHARACTER, {index_, 1});
+    }
+}
+
+// The line feed that ends the comment belongs to it.
+void Tokenizer::skipLineComment() {
+    while (at_ < source_.size()) {
+        bool lineFeed = source_[at_] == '\n';
+        advanceChar();
+        if (lineFeed) return;
+    }
+}
+
+// Scanning for the closing pair starts one character after the opening "/*", so its star is
+// never reused: "/*/" does not close, "/**/" does. An unclosed comment runs to the end.
+void Tokenizer::skipBlockComment() {
+    for (int i = 0; i < 3 && at_ < source_.size(); ++i) advanceChar();
+    while (at_ < source_.size()) {
+        bool closes = source_[at_ - 1] == '*' && source_[at_] == '/';
+        advanceChar();
+        if (closes) return;
+    }
+}
+
+// Identifiers and operator runs: the longest run of member characters.
+void Tokenizer::scanRun(TokenKind kind, bool (*member)(char)) {
+    size_t start = at_;
+    while (at_ < source_.size() && member(source_[at_])) ++at_;
+    auto length = static_cast<uint32_t>(at_ - start);
+    emit(kind, index_, length, 0, source_.substr(start, length));
+    index_ += length;
+}
+
+void Tokenizer::scanNumber() {
+    size_t start = at_;
+    while (at_ < source_.size()) {
+        char c = source_[at_];
+        bool sign = (c == '+' || c == '-') && (source_[at_ - 1] == 'e' || source_[at_ - 1] == 'E');
+        if (!isNumberPart(c) && !sign) break;
+        ++at_;
+    }
+    auto length = static_cast<uint32_t>(at_ - start);
+    double value = 0;
+    if (!convertNumber(source_.substr(start, length), value))
+        throw ParseErrorException(INVALID_NUMBER, {index_, length});
+    emit(TokenKind::Number, index_, length, value, {});
+    index_ += length;
+}
+
+// A literal without escapes is its own source text; only one with escapes is decoded into
+// storage of its own.
+void Tokenizer::scanString() {
+    uint32_t startIndex = index_;
+    advanceChar();  // the opening quotation mark
+    size_t contentStart = at_;
+    skipPlainText();
+    std::string_view text = source_.substr(contentStart, at_ - contentStart);
+    if (at_ < source_.size() && source_[at_] == '\\') text = decodeEscapes(contentStart);
+    if (at_ >= source_.size()) throw ParseErrorException(UNTERMINATED_STRING, {index_, 0});
+    advanceChar();  // the closing quotation mark
+    emit(TokenKind::String, startIndex, index_ - startIndex, 0, text);
+}
+
+// Moves up to the next quotation mark or backslash, or to the end.
+void Tokenizer::skipPlainText() {
+    while (at_ < source_.size() && source_[at_] != '"' && source_[at_] != '\\') {
+        index_ += Utf8::isCharStart(static_cast<unsigned char>(source_[at_]));
+        ++at_;
+    }
+}
+
+// From the first backslash up to the closing quotation mark, or to the end when the
+// literal is unterminated.
+std::string_view Tokenizer::decodeEscapes(size_t contentStart) {
+    std::string& text = decodedStrings.emplace_back(source_.substr(contentStart, at_ - contentStart));
+    while (at_ < source_.size() && source_[at_] == '\\') {
+        if (!appendEscape(text)) break;
+        size_t plain = at_;
+        skipPlainText();
+        text.append(source_.substr(plain, at_ - plain));
+    }
+    return text;
+}
+
+// At a backslash: resolves the escape and moves past it. False when the backslash is the
+// last character, which leaves the literal unterminated.
+bool Tokenizer::appendEscape(std::string& text) {
+    advanceChar();
+    if (at_ >= source_.size()) return false;
+    size_t letter = at_;
+    advanceChar();
+    switch (source_[letter]) {
+    case '0': text += '\0'; return true;
+    case 'n': text += '\n'; return true;
+    case 'r': text += '\r'; return true;
+    case 't': text += '\t'; return true;
+    case 'x': break;
+    default: text.append(source_.substr(letter, at_ - letter)); return true;
+    }
+    size_t first = at_;
+    size_t second = first < source_.size() ? Utf8::nextChar(source_, first) : first;
+    if (second >= source_.size()) {
+        text += 'x';  // fewer than two characters follow: the "x" stands for itself
+        return true;
+    }
+    // Both characters are consumed even when they are not hexadecimal digits.
+    Utf8::append(text, static_cast<uint32_t>(16 * hexValue(source_[first]) + hexValue(source_[second])));
+    advanceChar();
+    advanceChar();
+    return true;
+}
+
 void Tokenizer::tokenize(std::string_view source) {
+    source_ = source;
+    at_ = 0;
+    index_ = 0;
+    failed_ = false;
     textLength = characterCount(source);
-    tokens.clear();
-    // Typical code has a token every few bytes. Reserving generously costs only address
-    // space, while letting a large token list grow by copying costs a copy and fresh pages
-    // at every doubling.
-    tokens.reserve(source.size() / 2 + 16);
-    cursor = 0;
-    Scanner(source, tokens).run();
+    decodedStrings.clear();
+    hasLookahead_ = scan();
 }
 
 const Token& Tokenizer::peek(const char* endMessage) const {
     if (!hasMore()) throw ParseErrorException(endMessage ? endMessage : UNEXPECTED_END, {textLength, 0});
-    return tokens[cursor];
+    return lookahead_;
 }
 
-const Token& Tokenizer::next(const char* endMessage) {
-    const Token& token = peek(endMessage);
-    ++cursor;
+Token Tokenizer::next(const char* endMessage) {
+    Token token = peek(endMessage);
+    hasLookahead_ = scan();
     return token;
+}
+
+void Tokenizer::checkRest() {
+    while (!failed_ && hasLookahead_) hasLookahead_ = scan();
+}
+
+// Fills the lookahead with the next token; false at the end of the text.
+bool Tokenizer::scan() {
+    if (!skipSpaceAndComments()) return false;
+    try {
+        scanToken();
+    } catch (const ParseErrorException&) {
+        failed_ = true;
+        throw;
+    }
+    return true;
+}
+
+// Moves past the character at `at_`, counting it.
+void Tokenizer::advanceChar() {
+    at_ = Utf8::nextChar(source_, at_);
+    ++index_;
+}
+
+void Tokenizer::emit(TokenKind kind, uint32_t pos, uint32_t length, double number, std::string_view text) {
+    lookahead_ = Token{kind, pos, length, number, text};
 }
 
 }  // namespace Norv

@@ -3,9 +3,9 @@
 #include "engine/core/Diagnostics.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace Norv {
 
@@ -30,29 +30,67 @@ struct Token {
     uint32_t length;  // characters covered, quotes of a string literal included
     double number;  // value of a number token, 0 otherwise
     // Identifier and operator characters, or the decoded contents of a string literal (UTF-8);
-    // empty for numbers and punctuation.
-    std::string text;
+    // empty for numbers and punctuation. A view into the source or into the tokenizer's
+    // decoded strings.
+    std::string_view text;
 
     SourcePosition position() const { return {pos, length}; }
 };
 
-// Turns the whole source text into tokens in one pass, then serves as the parser's cursor.
+// Serves the tokens of a source text one at a time, scanning each as the parser reaches it:
+// a long script has a token every few bytes, and a list of them all would cost far more
+// memory than the source itself.
 class Tokenizer {
 public:
-    // Fills `textLength` and `tokens` and rewinds the cursor; throws ParseErrorException on the
-    // first lexical error. `source` is UTF-8.
+    // Starts at the beginning of `source` (UTF-8) and fills `textLength`; throws
+    // ParseErrorException when the first token is malformed. Token texts view `source`, so it
+    // must outlive the tokens and every syntax tree built from them.
     void tokenize(std::string_view source);
 
-    bool hasMore() const { return cursor < tokens.size(); }
+    bool hasMore() const { return hasLookahead_; }
 
     // The token at the cursor. Without a token left they throw `endMessage` at the end of the
-    // text; callers that have just checked hasMore need not name one.
+    // text; callers that have just checked hasMore need not name one. Moving on scans the
+    // following token, so a malformed one is reported as soon as the cursor reaches the token
+    // before it.
     const Token& peek(const char* endMessage = nullptr) const;
-    const Token& next(const char* endMessage = nullptr);
+    Token next(const char* endMessage = nullptr);
+
+    // Scans the rest of the text and throws its first lexical error, if any. A lexical error
+    // anywhere in the text is reported in preference to any other error, so a caller that
+    // meets an error before the end calls this first.
+    void checkRest();
 
     uint32_t textLength = 0;  // characters in the source: where end-of-text errors point
-    std::vector<Token> tokens;
-    uint32_t cursor = 0;
+    // Contents of the string literals with escapes, which differ from their source text. A
+    // deque never moves its elements, so the tokens' views stay valid.
+    std::deque<std::string> decodedStrings;
+
+private:
+    bool scan();
+    bool skipSpaceAndComments();
+    void skipLineComment();
+    void skipBlockComment();
+    void scanToken();
+    void scanRun(TokenKind kind, bool (*member)(char));
+    void scanNumber();
+    void scanString();
+    void skipPlainText();
+    std::string_view decodeEscapes(size_t contentStart);
+    bool appendEscape(std::string& text);
+    char byteAt(size_t offset) const { return offset < source_.size() ? source_[offset] : '\0'; }
+    void advanceChar();
+    void emit(TokenKind kind, uint32_t pos, uint32_t length, double number, std::string_view text);
+
+    // Tokens other than string literals are ASCII, so inside them the byte offset and the
+    // character index advance together; elsewhere every byte that starts a character advances
+    // the character index.
+    std::string_view source_;
+    size_t at_ = 0;  // byte offset just after the lookahead token
+    uint32_t index_ = 0;  // character index of the byte at `at_`
+    Token lookahead_{};
+    bool hasLookahead_ = false;
+    bool failed_ = false;  // a lexical error has been thrown: the scan stopped inside a token
 };
 
 }  // namespace Norv

@@ -175,6 +175,19 @@ TEST_F(CodeGenTest, DefaultReturnByType) {
     for (const Case& c : cases) EXPECT_EQ(compiled(c.source, 1), c.code) << c.source;
 }
 
+// Functions finish in another order than their indices: b, declared inside a, gets the last
+// index but finishes first, and main finishes last. The code is still laid out by index, and
+// main's jump, emitted after all the others had finished, keeps its target.
+TEST_F(CodeGenTest, NestedFunctionsAreLaidOutInIndexOrder) {
+    compile("real x; function real a() { function real b() { return 2; } return b(); }\n"
+            "function real c() { return 3; } if (x) x = c();");
+    ASSERT_EQ(program.functionInfos.size(), 4u);
+    EXPECT_EQ(listing(0), "ClearReal 0 0; LoadReal 0 0; JumpIfFalse @104; CallFunction 2; StoreReal 0 0; PopReal; ReturnVoid");
+    EXPECT_EQ(listing(1), "CallFunction 3; ReturnReal; PushReal 0; ReturnReal");
+    EXPECT_EQ(listing(2), "PushReal 3; ReturnReal; PushReal 0; ReturnReal");
+    EXPECT_EQ(listing(3), "PushReal 2; ReturnReal; PushReal 0; ReturnReal");
+}
+
 TEST_F(CodeGenTest, EmptySourceIsOneReturn) {
     EXPECT_EQ(compiled(""), "ReturnVoid");
     ASSERT_EQ(program.functionInfos.size(), 1u);

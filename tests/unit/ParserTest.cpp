@@ -19,8 +19,9 @@ const T* as(const Node* node) {
     return dynamic_cast<const T*>(node);
 }
 
-std::string list(const char* head, std::initializer_list<const Node*> parts) {
-    std::string out = std::string("(") + head;
+std::string list(std::string_view head, std::initializer_list<const Node*> parts) {
+    std::string out = "(";
+    out += head;
     for (const Node* part : parts) out += ' ' + print(part);
     return out + ')';
 }
@@ -40,12 +41,12 @@ std::string print(const Node* node) {
         text << n->value;
         return text.str();
     }
-    if (auto* n = as<AbstractSyntaxTree_Node_String>(node)) return '"' + n->text + '"';
-    if (auto* n = as<AbstractSyntaxTree_Node_Variable>(node)) return n->name;
-    if (auto* n = as<AbstractSyntaxTree_Node_UnaryOperator>(node)) return list(n->name.c_str(), {n->operand});
+    if (auto* n = as<AbstractSyntaxTree_Node_String>(node)) return '"' + std::string(n->text) + '"';
+    if (auto* n = as<AbstractSyntaxTree_Node_Variable>(node)) return std::string(n->name);
+    if (auto* n = as<AbstractSyntaxTree_Node_UnaryOperator>(node)) return list(n->name, {n->operand});
     if (auto* n = as<AbstractSyntaxTree_Node_BinaryOperator>(node))
-        return list(n->name.c_str(), {n->left, n->right});
-    if (auto* n = as<AbstractSyntaxTree_Node_FunctionCall>(node)) return join("(call " + n->name, n->arguments, ")");
+        return list(n->name, {n->left, n->right});
+    if (auto* n = as<AbstractSyntaxTree_Node_FunctionCall>(node)) return join("(call " + std::string(n->name), n->arguments, ")");
     if (auto* n = as<AbstractSyntaxTree_Node_ArrayAccessor>(node)) return list("at", {n->array, n->index});
     if (auto* n = as<AbstractSyntaxTree_Node_ArrayConstructor>(node))
         return n->elements.empty() ? "[:" + typeName(n->elementType) + "]" : join("[", n->elements, " ]");
@@ -59,7 +60,7 @@ std::string print(const Node* node) {
     if (as<AbstractSyntaxTree_Node_Break>(node)) return "(break)";
     if (as<AbstractSyntaxTree_Node_Continue>(node)) return "(continue)";
     if (auto* n = as<AbstractSyntaxTree_Node_LocalFunction>(node))
-        return list(("function " + n->name).c_str(), {n->body});
+        return list("function " + std::string(n->name), {n->body});
     return "?";
 }
 
@@ -414,6 +415,17 @@ TEST(Parser, ExpressionErrors) {
         {"x = [real 1];", "Expected ].", 10, 1},
         {"x = [real[ 1];", "Expected ].", 11, 1},
         {"x = [real[][][]];", "Expected ].", 13, 1},
+    });
+}
+
+// Tokens are scanned as the parser reads them, yet a lexical error after the first parse
+// error is still the one reported.
+TEST(Parser, LexicalErrorsTakePrecedence) {
+    expectErrors({
+        {"x = ; y # z", "Invalid character.", 8, 1},
+        {"} 1.5.2", "Invalid number.", 2, 5},
+        {"f(a]; \"abc", "Unexpected end of code: expected a \".", 10, 0},
+        {"x = 1 +", "Unexpected end.", 7, 0},
     });
 }
 

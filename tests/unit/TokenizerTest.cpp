@@ -11,16 +11,21 @@ using namespace Norv;
 
 namespace {
 
-std::vector<Token> tokenize(std::string_view source) {
+// Token texts view the tokenizer's storage, so the tokenizer outlives every use of them.
+struct Tokenized {
+    explicit Tokenized(std::string_view source) {
+        tokenizer.tokenize(source);
+        while (tokenizer.hasMore()) tokens.push_back(tokenizer.next());
+    }
     Tokenizer tokenizer;
-    tokenizer.tokenize(source);
-    return tokenizer.tokens;
-}
+    std::vector<Token> tokens;
+};
 
 // "kind:text@pos+length" for every token, joined by spaces; numbers show their value.
 std::string describe(std::string_view source) {
     std::string out;
-    for (const Token& t : tokenize(source)) {
+    Tokenized tokenized(source);
+    for (const Token& t : tokenized.tokens) {
         if (!out.empty()) out += ' ';
         out += std::to_string(static_cast<int>(t.kind)) + ':';
         if (t.kind == TokenKind::Number) {
@@ -36,17 +41,19 @@ std::string describe(std::string_view source) {
 }
 
 double numberOf(std::string_view source) {
-    std::vector<Token> tokens = tokenize(source);
+    Tokenized tokenized(source);
+    const std::vector<Token>& tokens = tokenized.tokens;
     EXPECT_EQ(tokens.size(), 1u) << source;
     EXPECT_EQ(tokens.at(0).kind, TokenKind::Number) << source;
     return tokens.at(0).number;
 }
 
 std::string stringOf(std::string_view source) {
-    std::vector<Token> tokens = tokenize(source);
+    Tokenized tokenized(source);
+    const std::vector<Token>& tokens = tokenized.tokens;
     EXPECT_EQ(tokens.size(), 1u) << source;
     EXPECT_EQ(tokens.at(0).kind, TokenKind::String) << source;
-    return tokens.at(0).text;
+    return std::string(tokens.at(0).text);
 }
 
 struct ErrorCase {
@@ -141,9 +148,8 @@ TEST(Tokenizer, Errors) {
         {"\"\\x4\"", "Unexpected end of code: expected a \".", 5, 0},
     };
     for (const ErrorCase& c : cases) {
-        Tokenizer tokenizer;
         try {
-            tokenizer.tokenize(c.source);
+            Tokenized tokenized(c.source);
             ADD_FAILURE() << "no error for " << c.source;
         } catch (const ParseErrorException& e) {
             EXPECT_STREQ(e.message, c.message) << c.source;
@@ -180,15 +186,17 @@ TEST(Tokenizer, GarbageNeverCrashes) {
         for (char& c : text)
             c = round % 2 ? static_cast<char>(random()) : alphabet[random() % alphabet.size()];
         Tokenizer tokenizer;
+        std::vector<Token> tokens;
         try {
             tokenizer.tokenize(text);
+            while (tokenizer.hasMore()) tokens.push_back(tokenizer.next());
         } catch (const ParseErrorException& e) {
             EXPECT_LE(e.pos + e.length, tokenizer.textLength);
             excerpt(text, e.pos, e.length);
             continue;
         }
         uint32_t previousEnd = 0;
-        for (const Token& t : tokenizer.tokens) {
+        for (const Token& t : tokens) {
             EXPECT_GE(t.pos, previousEnd);
             previousEnd = t.pos + t.length;
         }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+
+namespace Norv {
+
+// Compiling a long script fills tens of megabytes of fresh memory, and on many systems (virtual
+// machines above all) the first touch of each 4 KiB page is far costlier than writing it.
+// Memory advised here is backed by 2 MiB pages where the system supports it, so a page fault
+// covers 512 times as much. It is advice only: without support nothing changes.
+inline constexpr std::size_t LARGE_PAGE_BYTES = std::size_t{2} << 20;
+
+// Advises the whole large pages inside [data, data + size), which must not have been touched
+// yet to benefit.
+void adviseLargePages(void* data, std::size_t size);
+
+// Storage for a region of `size` bytes; one of at least LARGE_PAGE_BYTES is aligned to a large
+// page and advised. Release it with releaseRegion and the same size.
+void* allocateRegion(std::size_t size);
+void releaseRegion(void* region, std::size_t size);
+
+}  // namespace Norv
