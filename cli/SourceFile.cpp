@@ -4,11 +4,26 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace Norv::Cli {
 
 namespace {
 
+// The size of a regular file, 0 for anything else (a pipe, a terminal, a directory).
+size_t regularFileSize(std::FILE* stream) {
+    struct stat info {};
+    if (fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return 0;
+    return static_cast<size_t>(info.st_size);
+}
+
+// A regular file is read straight into a string of its size; growing the string chunk by chunk
+// would copy the text again at each doubling and touch twice the memory. Whatever the size
+// said, reading goes on to the end of the stream.
 bool readAll(std::FILE* stream, std::string& text) {
+    size_t expected = regularFileSize(stream);
+    text.resize(expected);
+    text.resize(std::fread(text.data(), 1, expected, stream));
     char chunk[1 << 16];
     size_t got;
     while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0) text.append(chunk, got);
