@@ -31,6 +31,18 @@ public:
     // An index instruction that pops its index.
     bool isIndex(size_t at, OpCode expected) const { return is(at, expected) && code_[at + 12] != 0; }
     bool isStorePop(size_t at) const { return is(at, OpCode::StoreReal) && is(at + 20, OpCode::PopReal); }
+    // Where the jump at `at` lands; past the end when that would be outside the code.
+    size_t jumpTarget(size_t at) const {
+        int64_t target = static_cast<int64_t>(at) + CodeBuffer::read<int32_t>(&code_[at + 12]);
+        return target >= 0 && target < static_cast<int64_t>(code_.size()) ? static_cast<size_t>(target)
+                                                                          : code_.size();
+    }
+    // The operation of a loop condition at `at` (Load|Push, Load|Push, operation, JumpIfFalse),
+    // or -1.
+    int conditionAt(size_t at) const {
+        if (!isOperand(at) || !isOperand(at + 20) || !is(at + 56, OpCode::JumpIfFalse)) return -1;
+        return inlineOp(at + 40);
+    }
     // The inline operation called by the instruction at `at`, or -1.
     int inlineOp(size_t at) const {
         if (!is(at, OpCode::CallNativeReal)) return -1;
@@ -51,6 +63,16 @@ const void* compoundAt(const CodeReader& code, size_t at, const LoopTargets& t) 
     return t.compound[outer * INLINE_OPERATION_COUNT + inner];
 }
 
+// The run of an assignment of binary operation `op` starting at `at`: with the jump after it
+// and, when that jump lands on a loop condition, the condition too.
+const void* stepAt(const CodeReader& code, size_t at, int op, const LoopTargets& t) {
+    if (!code.is(at + 88, OpCode::Jump)) return t.pairStore[op];
+    int condition = code.conditionAt(code.jumpTarget(at + 88));
+    if (condition >= 0 && t.loop[op * INLINE_OPERATION_COUNT + condition])
+        return t.loop[op * INLINE_OPERATION_COUNT + condition];
+    return t.pairStoreJump[op];
+}
+
 // The longest run starting at `at` that has a fused target, else the plain target. Loads and
 // pushes are both 20 bytes long, a native call 16.
 const void* targetAt(const CodeReader& code, size_t at, const LoopTargets& t) {
@@ -64,8 +86,7 @@ const void* targetAt(const CodeReader& code, size_t at, const LoopTargets& t) {
                     if (outer >= 0 && t.test[outer * INLINE_OPERATION_COUNT + op])
                         return t.test[outer * INLINE_OPERATION_COUNT + op];
                 }
-                if (code.isStorePop(at + 56))
-                    return code.is(at + 88, OpCode::Jump) ? t.pairStoreJump[op] : t.pairStore[op];
+                if (code.isStorePop(at + 56)) return stepAt(code, at, op, t);
                 if (code.is(at + 56, OpCode::JumpIfFalse)) return t.pairJump[op];
                 return t.pair[op];
             }

@@ -226,6 +226,7 @@ void VirtualMachine::interpret() {
     const void* tests[N * N] = {};
     const void* compounds[N * N] = {};
     const void* unaryTests[N * N] = {};
+    const void* loops[N * N] = {};
 #define NORV_INDEX(outer, inner) static_cast<int>(InlineOperation::outer) * N + static_cast<int>(InlineOperation::inner)
 #define NORV_TEST(outer, inner) tests[NORV_INDEX(outer, inner)] = &&test_##outer##_##inner;
 #define NORV_TESTS_AFTER(inner, unused) NORV_COMPARISON_OPERATIONS(NORV_TEST, inner)
@@ -234,16 +235,37 @@ void VirtualMachine::interpret() {
 #define NORV_UNARY_TESTS_AFTER(inner, unused) NORV_COMPARISON_OPERATIONS(NORV_UNARY_TEST, inner)
     NORV_MEASURING_OPERATIONS(NORV_UNARY_TESTS_AFTER, )
 #undef NORV_UNARY_TEST
+#define NORV_LOOP(comparison, step) loops[NORV_INDEX(step, comparison)] = &&loop_##step##_##comparison;
+#define NORV_LOOPS_WITH(step, unused) NORV_COMPARISON_OPERATIONS(NORV_LOOP, step)
+    NORV_STEP_OPERATIONS(NORV_LOOPS_WITH, )
+#undef NORV_LOOP
 #define NORV_COMPOUND(outer, inner) compounds[NORV_INDEX(outer, inner)] = &&compound_##outer##_##inner;
 #define NORV_COMPOUNDS_AFTER(inner, unused) NORV_ACCUMULATING_OPERATIONS(NORV_COMPOUND, inner)
     NORV_ARITHMETIC_OPERATIONS(NORV_COMPOUNDS_AFTER, )
 #undef NORV_TEST
 #undef NORV_COMPOUND
 #undef NORV_INDEX
-    const LoopTargets loopTargets{OPCODE_TARGETS, INLINE_TARGETS, &&call_native, PAIR,    PAIR_STORE,
-                                  PAIR_STORE_JUMP, tests,         unaryTests,    compounds, PAIR_JUMP, STORE,
-                                  JUMP,           OPERAND,        WITH_OPERAND,  WITH_JUMP,
-                                  &&assign,       &&element,      &&element2D,   &&elementKeep, &&storeElementPop};
+    const LoopTargets loopTargets{.opcodes = OPCODE_TARGETS,
+                                  .inlineOps = INLINE_TARGETS,
+                                  .nativeCall = &&call_native,
+                                  .pair = PAIR,
+                                  .pairStore = PAIR_STORE,
+                                  .pairStoreJump = PAIR_STORE_JUMP,
+                                  .pairJump = PAIR_JUMP,
+                                  .test = tests,
+                                  .unaryTest = unaryTests,
+                                  .compound = compounds,
+                                  .loop = loops,
+                                  .store = STORE,
+                                  .jump = JUMP,
+                                  .operand = OPERAND,
+                                  .withOperand = WITH_OPERAND,
+                                  .withJump = WITH_JUMP,
+                                  .assign = &&assign,
+                                  .element = &&element,
+                                  .element2D = &&element2D,
+                                  .elementKeep = &&elementKeep,
+                                  .storeElementPop = &&storeElementPop};
     const std::vector<int> inlineOps = inlineOperations(program.natives);
     const std::vector<const void*> targets = instructionTargets(program.code, program.natives, loopTargets);
     // Every instruction starts at a multiple of four bytes and owns the 8-byte target at twice
@@ -544,6 +566,20 @@ call_native:
     NORV_MEASURING_OPERATIONS(NORV_UNARY_TESTS_AFTER, )
 #undef NORV_UNARY_TEST
 #undef NORV_UNARY_TESTS_AFTER
+// A loop's step, its jump back and the condition there: ten instructions, of which the step
+// and the condition each have two operands on the stack at their deepest.
+#define NORV_LOOP(comparison, step)                                                      \
+    loop_##step##_##comparison : if (countdown < 10 || !reals.room(2)) goto plain;       \
+    realVariable(functions, reals, ip + 56) =                                            \
+        RealOperation::step(operandAt(functions, reals, ip), operandAt(functions, reals, ip + 20)); \
+    ip += 88 + operand(ip + 88);                                                         \
+    countdown -= 9;                                                                      \
+    NORV_BRANCH(RealOperation::comparison(operandAt(functions, reals, ip),               \
+                                          operandAt(functions, reals, ip + 20)) < 0.5,   \
+                56 + operand(ip + 56), 72);
+    NORV_STEP_OPERATIONS(NORV_LOOPS_WITH, )
+#undef NORV_LOOP
+#undef NORV_LOOPS_WITH
 // `a outer (b inner c)` stored; the deepest point is all three operands on the stack.
 #define NORV_COMPOUND(outer, inner)                                                      \
     compound_##outer##_##inner : if (countdown < 7 || !reals.room(3)) goto plain;        \

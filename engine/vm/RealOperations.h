@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The real operators and the cheapest real functions, as plain arithmetic and as native
 // handlers built from it. The library registers these very handlers; the interpreter
 // recognises them by their function pointers and applies the same arithmetic in place, which
@@ -48,13 +52,20 @@ inline double truth(bool b) { return b ? 1.0 : 0.0; }
     return std::fmod(l, r);
 }
 
+// Truncates to int32 with the processor's own conversion, which gives INT32_MIN for NaN and for
+// anything out of range instead of being undefined, so no range test has to come first.
+[[gnu::always_inline]] inline int32_t truncateToInt32(double x) {
+#if defined(__SSE2__)
+    return _mm_cvttsd_si32(_mm_set_sd(x));
+#else
+    return x > -2147483649.0 && x < 2147483648.0 ? static_cast<int32_t>(x) : INT32_MIN;
+#endif
+}
+
 [[gnu::always_inline]] inline double remainderOf(double l, double r) {
-    constexpr double SMALL = 2147483647.0;
-    if (l >= 1.0 && l <= SMALL && r >= 1.0 && r <= SMALL) {
-        auto li = static_cast<int32_t>(l);
-        auto ri = static_cast<int32_t>(r);
-        if (static_cast<double>(li) == l && static_cast<double>(ri) == r) return li % ri;
-    }
+    int32_t li = truncateToInt32(l);
+    int32_t ri = truncateToInt32(r);
+    if (li > 0 && ri > 0 && static_cast<double>(li) == l && static_cast<double>(ri) == r) return li % ri;
     return wideRemainder(l, r);
 }
 
@@ -87,6 +98,8 @@ inline double truth(bool b) { return b ? 1.0 : 0.0; }
     X(lessEqual, extra)
 // Unary operations whose result is commonly compared: sqr(i) <= n, -x < y.
 #define NORV_MEASURING_OPERATIONS(X, extra) X(negate, extra) X(squareRoot, extra) X(square, extra)
+// The step of a counted loop: i += 1, i -= 2.
+#define NORV_STEP_OPERATIONS(X, extra) X(add, extra) X(subtract, extra)
 // The outer operation of a compound assignment (a op= b op c) or of `a op b op c`.
 #define NORV_ACCUMULATING_OPERATIONS(X, extra) X(add, extra) X(subtract, extra) X(multiply, extra)
 

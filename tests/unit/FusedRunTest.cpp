@@ -130,6 +130,41 @@ TEST_F(FusedRunTest, ClockCheckFallsInsideLongerRunsWhereItWouldWithoutFusion) {
     }
 }
 
+// A counted loop, i = 0; while (i < 10^9) { s = 1; i = i + 1; }: the step, the jump back and
+// the condition run as one step, and the check still falls between the same two instructions.
+TEST_F(FusedRunTest, ClockCheckFallsInsideALoopStepWhereItWouldWithoutFusion) {
+    a.program.source = std::string(16, 'x');
+    a.globals({2, 0, 0, 0, 0, 0});
+    a.program.natives.push_back(realBinary<RealOperation::add>());
+    a.program.natives.push_back(realBinary<RealOperation::less>());
+    uint32_t next = 0;
+    auto at = [&] { a.at = {next++, 1}; };
+    at(), a.var(OpCode::ClearReal, 0);
+    int32_t loop = a.here();
+    at(), a.var(OpCode::LoadReal, 0);
+    at(), a.real(1e9);
+    at(), a.op(OpCode::CallNativeReal, 1);
+    at();
+    int32_t exit = a.op(OpCode::JumpIfFalse, 0);
+    at(), a.real(1);
+    at(), a.var(OpCode::StoreReal, 1);
+    at(), a.op(OpCode::PopReal);
+    at(), a.var(OpCode::LoadReal, 0);
+    at(), a.real(1);
+    at(), a.op(OpCode::CallNativeReal, 0);
+    at(), a.var(OpCode::StoreReal, 0);
+    at(), a.op(OpCode::PopReal);
+    at(), a.patch(a.op(OpCode::Jump, 0), loop);
+    a.patch(exit, a.op(OpCode::ReturnVoid));
+    constexpr uint32_t TURN = 13;  // coprime with 1000
+    for (uint32_t budget = 1000; budget <= 1000 * TURN; budget += 1000) {
+        VirtualMachine vm(a.program);
+        vm.instructionBudget = budget;
+        EXPECT_FALSE(vm.execute(5, report));
+        EXPECT_EQ(report.pos, 1 + (budget - 1) % TURN) << budget;
+    }
+}
+
 // The loop's jump lands on the PushReal inside the fused run: LoadReal x once, then
 // (PushReal 1, add) repeated, so the stack holds x + n.
 TEST_F(FusedRunTest, JumpIntoTheMiddleOfARun) {
