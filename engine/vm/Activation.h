@@ -3,6 +3,7 @@
 #include "engine/vm/VirtualMachine.h"
 
 #include <cstdint>
+#include <vector>
 
 // The parts of a call and a return that both the plain call path and the interpreter's fast
 // path for functions with only real variables share.
@@ -19,6 +20,16 @@ inline bool onlyReals(const FunctionInfo& function) {
     const auto& t = function.types;
     return (t[Type::RealArray].frameSize | t[Type::RealArray2D].frameSize | t[Type::String].frameSize |
             t[Type::StringArray].frameSize | t[Type::StringArray2D].frameSize) == 0;
+}
+
+// By function: the real locals a call adds when the function has only real variables, else -1;
+// one load tells the interpreter's call and return whether their fast paths apply.
+inline std::vector<int32_t> realOnlyLocals(const std::vector<FunctionInfo>& functions) {
+    std::vector<int32_t> result;
+    result.reserve(functions.size());
+    for (const FunctionInfo& f : functions)
+        result.push_back(onlyReals(f) ? static_cast<int32_t>(localCount(f.types[Type::Real])) : -1);
+    return result;
 }
 
 // Pushes the frame that saves the function's bases and sets the new ones: the arguments,
@@ -59,16 +70,17 @@ inline const uint8_t* VirtualMachine::exitActivation() {
 
 // The interpreter's call of a function with only real variables when the real stack has room
 // for its locals and the frame stack for its frame: nothing can fail, nothing is allocated.
-// `top` is the real stack's top, which the interpreter holds in a register.
-inline void enterRealActivation(VirtualMachine& vm, int32_t function, const uint8_t* next, double* items,
-                                double*& top) {
+// `locals` is the count of its real locals; `top` is the real stack's top, which the
+// interpreter holds in a register.
+inline void enterRealActivation(VirtualMachine& vm, int32_t function, uint32_t locals, const uint8_t* next,
+                                double* items, double*& top) {
     auto& own = vm.functions[function].types[Type::Real];
     CallFrame& frame = vm.frames.pushUnchecked();
     frame.function = function;
     frame.returnIp = static_cast<int32_t>(next - vm.code);
     frame.savedBase[Type::Real] = own.base;
     own.base = static_cast<int32_t>(top - items) - own.argCount;
-    top += localCount(own);
+    top += locals;
 }
 
 // The return from such an activation: drops its reals and restores the real base; returns

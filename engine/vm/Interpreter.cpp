@@ -267,6 +267,7 @@ void VirtualMachine::interpret() {
                                   .elementKeep = &&elementKeep,
                                   .storeElementPop = &&storeElementPop};
     const std::vector<int> inlineOps = inlineOperations(program.natives);
+    const std::vector<int32_t> realLocals = realOnlyLocals(program.functionInfos);
     const std::vector<const void*> targets = instructionTargets(program.code, program.natives, loopTargets);
     // Every instruction starts at a multiple of four bytes and owns the 8-byte target at twice
     // its byte offset into the table: one scaled address, no division, in the dispatch.
@@ -655,8 +656,9 @@ element2D: {
 op_CallFunction: {
     int32_t function = operand(ip);
     const FunctionInfo& info = functions[function];
-    if (onlyReals(info) && reals.room(localCount(info.types[Type::Real])) && hasRoom(frames)) [[likely]] {
-        enterRealActivation(*this, function, ip + 16, reals.items, reals.top);
+    if (int32_t locals = realLocals[static_cast<uint32_t>(function)];
+        locals >= 0 && reals.room(locals) && hasRoom(frames)) [[likely]] {
+        enterRealActivation(*this, function, static_cast<uint32_t>(locals), ip + 16, reals.items, reals.top);
         ip = code + info.codeOffset;
         NORV_DISPATCH();
     }
@@ -680,14 +682,14 @@ op_JumpIfFalse:
 // the window began, below the old top, so it needs no room.
 op_ReturnVoid:
     if (frames.size() == 1) return reals.save(realStack);
-    if (onlyReals(functions[frames.top().function]))
+    if (realLocals[static_cast<uint32_t>(frames.top().function)] >= 0)
         ip = exitRealActivation(*this, reals.items, reals.top);
     else
         ip = throughStacks(*this, reals, ip, [this, ip] { return leaveFunction(); });
     NORV_DISPATCH();
 op_ReturnReal:
     if (frames.size() == 1) return reals.save(realStack);
-    if (onlyReals(functions[frames.top().function])) {
+    if (realLocals[static_cast<uint32_t>(frames.top().function)] >= 0) {
         double result = reals.top[-1];
         ip = exitRealActivation(*this, reals.items, reals.top);
         *reals.top++ = result;
