@@ -102,6 +102,7 @@ const void* targetAt(const CodeReader& code, size_t at, const LoopTargets& t) {
         if (op >= 0 && t.withOperand[op])
             return code.is(at + 36, OpCode::JumpIfFalse) ? t.withJump[op] : t.withOperand[op];
         if (code.isStorePop(at + 20)) return t.assign;
+        if (code.is(at + 20, OpCode::ReturnReal)) return t.operandReturn;
     }
     if (code.is(at, OpCode::LoadRealArray) && code.isOperand(at + 20) && code.isIndex(at + 40, OpCode::IndexRealArray))
         return t.element;

@@ -31,6 +31,7 @@ struct LoopTargets {
     const void* const* withOperand; // Load|Push, binary operation
     const void* const* withJump;    // ... JumpIfFalse
     const void* assign;             // Load|Push, StoreReal, PopReal
+    const void* operandReturn;      // Load|Push, ReturnReal
     const void* element;            // LoadRealArray, Load|Push, IndexRealArray (popping)
     const void* element2D;          // LoadRealArray2D, Load|Push, IndexRealArray2D, Load|Push,
                                     // IndexRealArray (both popping)

@@ -262,6 +262,7 @@ void VirtualMachine::interpret() {
                                   .withOperand = WITH_OPERAND,
                                   .withJump = WITH_JUMP,
                                   .assign = &&assign,
+                                  .operandReturn = &&operand_return,
                                   .element = &&element,
                                   .element2D = &&element2D,
                                   .elementKeep = &&elementKeep,
@@ -597,6 +598,19 @@ assign:
     realVariable(functions, reals, ip + 20) = operandAt(functions, reals, ip);
     countdown -= 2;
     NORV_NEXT(52);
+// `return x` from a function with only real variables: the value goes straight to where the
+// activation's window began. Anything else (the main function, other variables) runs the two
+// instructions one by one.
+operand_return: {
+    if (countdown < 2 || !reals.room(1) || frames.size() == 1) goto plain;
+    const CallFrame& frame = frames.top();
+    if (realLocals[static_cast<uint32_t>(frame.function)] < 0) goto plain;
+    double result = operandAt(functions, reals, ip);
+    ip = exitRealActivation(*this, reals.items, reals.top);
+    *reals.top++ = result;
+    countdown -= 1;
+    NORV_DISPATCH();
+}
 // Element reads of array variables: the array never goes on its stack, so its count is not
 // touched. The index checks report at the index instructions, as they would unfused.
 element: {

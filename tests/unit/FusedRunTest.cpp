@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 using namespace Norv;
 using namespace Norv::Testing;
 
@@ -162,6 +164,33 @@ TEST_F(FusedRunTest, ClockCheckFallsInsideALoopStepWhereItWouldWithoutFusion) {
         vm.instructionBudget = budget;
         EXPECT_FALSE(vm.execute(5, report));
         EXPECT_EQ(report.pos, 1 + (budget - 1) % TURN) << budget;
+    }
+}
+
+// A loop calling f(x) = x, whose body (LoadReal, ReturnReal) returns as one step: the check
+// still falls between the same two instructions, inside the function too.
+TEST_F(FusedRunTest, ClockCheckFallsInsideAReturnOfAVariable) {
+    a.program.source = std::string(8, 'x');
+    a.globals({1, 0, 0, 0, 0, 0});
+    uint32_t next = 0;
+    auto at = [&] { a.at = {next++, 1}; };
+    at(), a.var(OpCode::ClearReal, 0);
+    int32_t loop = a.here();
+    at(), a.var(OpCode::LoadReal, 0);
+    at(), a.op(OpCode::CallFunction, 1);
+    at(), a.var(OpCode::StoreReal, 0);
+    at(), a.op(OpCode::PopReal);
+    at(), a.patch(a.op(OpCode::Jump, 0), loop);
+    a.beginFunction("f", {1, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0});
+    at(), a.var(OpCode::LoadReal, 0, 1);
+    at(), a.op(OpCode::ReturnReal);
+    // The instructions of a turn in the order they run.
+    constexpr uint32_t TURN[] = {1, 2, 6, 7, 3, 4, 5};  // 7 is coprime with 1000
+    for (uint32_t budget = 1000; budget <= 1000 * std::size(TURN); budget += 1000) {
+        VirtualMachine vm(a.program);
+        vm.instructionBudget = budget;
+        EXPECT_FALSE(vm.execute(5, report));
+        EXPECT_EQ(report.pos, TURN[(budget - 1) % std::size(TURN)]) << budget;
     }
 }
 
