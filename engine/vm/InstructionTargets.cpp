@@ -102,6 +102,11 @@ const void* targetAt(const CodeReader& code, size_t at, const LoopTargets& t) {
         if (op >= 0 && t.withOperand[op])
             return code.is(at + 36, OpCode::JumpIfFalse) ? t.withJump[op] : t.withOperand[op];
         if (code.isStorePop(at + 20)) return t.assign;
+        if (code.is(at + 20, OpCode::LoadRealArray) && code.isOperand(at + 40) &&
+            code.isIndex(at + 60, OpCode::IndexRealArray)) {
+            int binary = code.inlineOp(at + 76);
+            if (binary >= 0 && t.withElement[binary]) return t.withElement[binary];
+        }
         if (code.is(at + 20, OpCode::ReturnReal)) return t.operandReturn;
     }
     if (code.is(at, OpCode::LoadRealArray) && code.isOperand(at + 20) && code.isIndex(at + 40, OpCode::IndexRealArray))
@@ -116,6 +121,8 @@ const void* targetAt(const CodeReader& code, size_t at, const LoopTargets& t) {
     int op = code.inlineOp(at);
     if (op >= 0) {
         if (t.store[op] && code.isStorePop(at + 16)) return t.store[op];
+        if (t.storeElement[op] && code.is(at + 16, OpCode::StoreRealArrayElement) && code.is(at + 36, OpCode::PopReal))
+            return t.storeElement[op];
         if (t.jump[op] && code.is(at + 16, OpCode::JumpIfFalse)) return t.jump[op];
         return t.inlineOps[op];
     }

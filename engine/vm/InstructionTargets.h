@@ -37,6 +37,9 @@ struct LoopTargets {
                                     // IndexRealArray (both popping)
     const void* elementKeep;        // LoadRealArray, Load|Push, IndexRealArray (keeping)
     const void* storeElementPop;    // StoreRealArrayElement, PopReal
+    const void* const* withElement; // Load|Push, LoadRealArray, Load|Push, IndexRealArray (popping),
+                                    // binary operation
+    const void* const* storeElement; // binary operation, StoreRealArrayElement, PopReal
 };
 
 // Index of each native's handler among the inline real operations, or -1.

@@ -217,6 +217,12 @@ void VirtualMachine::interpret() {
 #define NORV_TARGET(name) &&with_jump_##name,
     static const void* const WITH_JUMP[] = {NORV_INLINE_REAL_OPERATIONS(NORV_NONE, NORV_TARGET)};
 #undef NORV_TARGET
+#define NORV_TARGET(name) &&with_element_##name,
+    static const void* const WITH_ELEMENT[] = {NORV_INLINE_REAL_OPERATIONS(NORV_NONE, NORV_TARGET)};
+#undef NORV_TARGET
+#define NORV_TARGET(name) &&store_element_##name,
+    static const void* const STORE_ELEMENT[] = {NORV_INLINE_REAL_OPERATIONS(NORV_NONE, NORV_TARGET)};
+#undef NORV_TARGET
 #define NORV_TARGET(name) &&pair_store_jump_##name,
     static const void* const PAIR_STORE_JUMP[] = {NORV_INLINE_REAL_OPERATIONS(NORV_NONE, NORV_TARGET)};
 #undef NORV_TARGET
@@ -266,7 +272,9 @@ void VirtualMachine::interpret() {
                                   .element = &&element,
                                   .element2D = &&element2D,
                                   .elementKeep = &&elementKeep,
-                                  .storeElementPop = &&storeElementPop};
+                                  .storeElementPop = &&storeElementPop,
+                                  .withElement = WITH_ELEMENT,
+                                  .storeElement = STORE_ELEMENT};
     const std::vector<int> inlineOps = inlineOperations(program.natives);
     const std::vector<int32_t> realLocals = realOnlyLocals(program.functionInfos);
     const std::vector<const void*> targets = instructionTargets(program.code, program.natives, loopTargets);
@@ -568,6 +576,39 @@ call_native:
     NORV_MEASURING_OPERATIONS(NORV_UNARY_TESTS_AFTER, )
 #undef NORV_UNARY_TEST
 #undef NORV_UNARY_TESTS_AFTER
+// `a op x[i]`: as `element`, after a first operand. The deepest point is a and the index on
+// the reals and the array on its stack.
+#define NORV_WITH_ELEMENT(name)                                                          \
+    with_element_##name : {                                                              \
+        if (countdown < 5 || !reals.room(2) || !hasRoom(realArrayStack)) goto plain;     \
+        double first = operandAt(functions, reals, ip);                                  \
+        const RealArray* array = variable<Type::RealArray>(*this, ip + 20);              \
+        double x = operandAt(functions, reals, ip + 40);                                 \
+        executing = ip + 60;                                                             \
+        uint32_t index = plainIndex(x);                                                  \
+        checkIndex(index, array->items.size());                                          \
+        *reals.top++ = RealOperation::name(first, array->items[index]);                  \
+        countdown -= 4;                                                                  \
+        NORV_NEXT(92);                                                                   \
+    }
+// `x[i] op= v` completed: the operation on the two top reals, stored at the index below them.
+#define NORV_STORE_ELEMENT(name)                                                         \
+    store_element_##name : {                                                             \
+        if (countdown < 3) goto plain;                                                   \
+        double value = RealOperation::name(reals.top[-2], reals.top[-1]);                \
+        executing = ip + 16;                                                             \
+        uint32_t index = plainIndex(reals.top[-3]);                                      \
+        uniqueElement(variable<Type::RealArray>(*this, ip + 16), index) = value;         \
+        reals.top -= 3;                                                                  \
+        countdown -= 2;                                                                  \
+        NORV_NEXT(48);                                                                   \
+    }
+#define NORV_NONE(name)
+    NORV_INLINE_REAL_OPERATIONS(NORV_NONE, NORV_WITH_ELEMENT)
+    NORV_INLINE_REAL_OPERATIONS(NORV_NONE, NORV_STORE_ELEMENT)
+#undef NORV_NONE
+#undef NORV_WITH_ELEMENT
+#undef NORV_STORE_ELEMENT
 // A loop's step, its jump back and the condition there: ten instructions, of which the step
 // and the condition each have two operands on the stack at their deepest.
 #define NORV_LOOP(comparison, step)                                                      \

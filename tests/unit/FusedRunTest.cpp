@@ -194,6 +194,45 @@ TEST_F(FusedRunTest, ClockCheckFallsInsideAReturnOfAVariable) {
     }
 }
 
+// A loop of v[0] += 2 * v[0] over a real[] variable: the element read that keeps its index,
+// the operand and element with their multiplication, and the addition with the store each run
+// as one step.
+TEST_F(FusedRunTest, ClockCheckFallsInsideElementRunsWhereItWouldWithoutFusion) {
+    a.program.source = std::string(20, 'x');
+    a.globals({0, 1, 0, 0, 0, 0});
+    a.program.natives.push_back(realBinary<RealOperation::add>());
+    a.program.natives.push_back(realBinary<RealOperation::multiply>());
+    uint32_t next = 0;
+    auto at = [&] { a.at = {next++, 1}; };
+    at(), a.real(1);
+    at(), a.op(OpCode::MakeRealArray, 1);
+    at(), a.var(OpCode::StoreRealArray, 0);
+    at(), a.op(OpCode::PopRealArray);
+    int32_t loop = a.here();
+    at(), a.var(OpCode::LoadRealArray, 0);
+    at(), a.real(0);
+    at(), a.index(OpCode::IndexRealArray, false);
+    at(), a.real(2);
+    at(), a.var(OpCode::LoadRealArray, 0);
+    at(), a.real(0);
+    at(), a.index(OpCode::IndexRealArray, true);
+    at(), a.op(OpCode::CallNativeReal, 1);
+    at(), a.op(OpCode::CallNativeReal, 0);
+    at(), a.var(OpCode::StoreRealArrayElement, 0);
+    at(), a.op(OpCode::PopReal);
+    at();
+    int32_t toNext = a.op(OpCode::Jump, 0);
+    a.patch(toNext, toNext + 16);
+    at(), a.patch(a.op(OpCode::Jump, 0), loop);
+    constexpr uint32_t SETUP = 4, TURN = 13;  // 13 is coprime with 1000
+    for (uint32_t budget = 1000; budget <= 1000 * TURN; budget += 1000) {
+        VirtualMachine vm(a.program);
+        vm.instructionBudget = budget;
+        EXPECT_FALSE(vm.execute(5, report));
+        EXPECT_EQ(report.pos, SETUP + (budget - SETUP) % TURN) << budget;
+    }
+}
+
 // The loop's jump lands on the PushReal inside the fused run: LoadReal x once, then
 // (PushReal 1, add) repeated, so the stack holds x + n.
 TEST_F(FusedRunTest, JumpIntoTheMiddleOfARun) {
