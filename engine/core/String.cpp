@@ -66,12 +66,9 @@ void String::append(const String& tail) {
     buffer_ = grown;
 }
 
-void String::release() noexcept {
-    if (buffer_ && --buffer_->refCount == 0) {
-        refundMemory(bufferBytes(buffer_->capacity));
-        std::free(buffer_);
-    }
-    buffer_ = nullptr;
+void String::destroy(Buffer* buffer) noexcept {
+    refundMemory(bufferBytes(buffer->capacity));
+    std::free(buffer);
 }
 
 }  // namespace Norv

@@ -92,7 +92,13 @@ private:
     // `byteSize`); counted against the memory budget.
     static Buffer* allocate(size_t byteSize, uint32_t charCount, size_t capacity);
     static Buffer* allocate(size_t byteSize, uint32_t charCount) { return allocate(byteSize, charCount, byteSize); }
-    void release() noexcept;
+    // Inline, since strings are dropped everywhere and most drops free nothing; freeing is out
+    // of line.
+    void release() noexcept {
+        if (buffer_ && --buffer_->refCount == 0) destroy(buffer_);
+        buffer_ = nullptr;
+    }
+    static void destroy(Buffer* buffer) noexcept;
 
     Buffer* buffer_ = nullptr;
 };
