@@ -78,6 +78,8 @@ const void* stepAt(const CodeReader& code, size_t at, int op, const LoopTargets&
 const void* targetAt(const CodeReader& code, size_t at, const LoopTargets& t) {
     if (code.isOperand(at)) {
         if (code.isOperand(at + 20)) {
+            if (code.is(at + 40, OpCode::StoreRealArrayElement) && code.is(at + 60, OpCode::PopReal))
+                return t.assignElement;
             if (const void* target = compoundAt(code, at, t)) return target;
             int op = code.inlineOp(at + 40);
             if (op >= 0 && t.pair[op]) {
@@ -105,7 +107,8 @@ const void* targetAt(const CodeReader& code, size_t at, const LoopTargets& t) {
         if (code.is(at + 20, OpCode::LoadRealArray) && code.isOperand(at + 40) &&
             code.isIndex(at + 60, OpCode::IndexRealArray)) {
             int binary = code.inlineOp(at + 76);
-            if (binary >= 0 && t.withElement[binary]) return t.withElement[binary];
+            if (binary >= 0 && t.withElement[binary])
+                return code.isStorePop(at + 92) ? t.withElementStore[binary] : t.withElement[binary];
         }
         if (code.is(at + 20, OpCode::ReturnReal)) return t.operandReturn;
     }

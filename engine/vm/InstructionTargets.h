@@ -39,7 +39,9 @@ struct LoopTargets {
     const void* storeElementPop;    // StoreRealArrayElement, PopReal
     const void* const* withElement; // Load|Push, LoadRealArray, Load|Push, IndexRealArray (popping),
                                     // binary operation
+    const void* const* withElementStore; // ... StoreReal, PopReal
     const void* const* storeElement; // binary operation, StoreRealArrayElement, PopReal
+    const void* assignElement;      // Load|Push, Load|Push, StoreRealArrayElement, PopReal
 };
 
 // Index of each native's handler among the inline real operations, or -1.

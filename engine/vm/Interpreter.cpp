@@ -178,6 +178,17 @@ template <class Action>
     return realVariable(functions, reals, at);
 }
 
+// The element read by LoadRealArray, Load|Push, IndexRealArray at `at`, its index checked and
+// reported at the index instruction.
+[[gnu::always_inline]] inline double elementAt(VirtualMachine& vm, RealRegisters& reals, const uint8_t* at) {
+    const RealArray* array = variable<Type::RealArray>(vm, at);
+    double x = operandAt(vm.functions, reals, at + 20);
+    vm.executing = at + 40;
+    uint32_t index = plainIndex(x);
+    checkIndex(index, array->items.size());
+    return array->items[index];
+}
+
 }  // namespace
 
 // The one long function: threaded dispatch straight from the code bytes, each instruction
@@ -219,6 +230,9 @@ void VirtualMachine::interpret() {
 #undef NORV_TARGET
 #define NORV_TARGET(name) &&with_element_##name,
     static const void* const WITH_ELEMENT[] = {NORV_INLINE_REAL_OPERATIONS(NORV_NONE, NORV_TARGET)};
+#undef NORV_TARGET
+#define NORV_TARGET(name) &&with_element_store_##name,
+    static const void* const WITH_ELEMENT_STORE[] = {NORV_INLINE_REAL_OPERATIONS(NORV_NONE, NORV_TARGET)};
 #undef NORV_TARGET
 #define NORV_TARGET(name) &&store_element_##name,
     static const void* const STORE_ELEMENT[] = {NORV_INLINE_REAL_OPERATIONS(NORV_NONE, NORV_TARGET)};
@@ -274,7 +288,9 @@ void VirtualMachine::interpret() {
                                   .elementKeep = &&elementKeep,
                                   .storeElementPop = &&storeElementPop,
                                   .withElement = WITH_ELEMENT,
-                                  .storeElement = STORE_ELEMENT};
+                                  .withElementStore = WITH_ELEMENT_STORE,
+                                  .storeElement = STORE_ELEMENT,
+                                  .assignElement = &&assignElement};
     const std::vector<int> inlineOps = inlineOperations(program.natives);
     const std::vector<int32_t> realLocals = realOnlyLocals(program.functionInfos);
     const std::vector<const void*> targets = instructionTargets(program.code, program.natives, loopTargets);
@@ -285,6 +301,7 @@ void VirtualMachine::interpret() {
     auto targetOf = [targetBase](const uint8_t* at) {
         return *reinterpret_cast<const void* const*>(targetBase + 2 * reinterpret_cast<uintptr_t>(at));
     };
+
 
 #define NORV_DISPATCH()                         \
     if (--countdown == 0) goto check_time;      \
@@ -578,18 +595,20 @@ call_native:
 #undef NORV_UNARY_TESTS_AFTER
 // `a op x[i]`: as `element`, after a first operand. The deepest point is a and the index on
 // the reals and the array on its stack.
+// With the store after it (s += x[i]), the value goes straight to the variable.
 #define NORV_WITH_ELEMENT(name)                                                          \
     with_element_##name : {                                                              \
         if (countdown < 5 || !reals.room(2) || !hasRoom(realArrayStack)) goto plain;     \
-        double first = operandAt(functions, reals, ip);                                  \
-        const RealArray* array = variable<Type::RealArray>(*this, ip + 20);              \
-        double x = operandAt(functions, reals, ip + 40);                                 \
-        executing = ip + 60;                                                             \
-        uint32_t index = plainIndex(x);                                                  \
-        checkIndex(index, array->items.size());                                          \
-        *reals.top++ = RealOperation::name(first, array->items[index]);                  \
+        *reals.top++ = RealOperation::name(operandAt(functions, reals, ip), elementAt(*this, reals, ip + 20)); \
         countdown -= 4;                                                                  \
         NORV_NEXT(92);                                                                   \
+    }                                                                                    \
+    with_element_store_##name : {                                                        \
+        if (countdown < 7 || !reals.room(2) || !hasRoom(realArrayStack)) goto plain;     \
+        realVariable(functions, reals, ip + 92) =                                        \
+            RealOperation::name(operandAt(functions, reals, ip), elementAt(*this, reals, ip + 20));    \
+        countdown -= 6;                                                                  \
+        NORV_NEXT(124);                                                                  \
     }
 // `x[i] op= v` completed: the operation on the two top reals, stored at the index below them.
 #define NORV_STORE_ELEMENT(name)                                                         \
@@ -651,6 +670,16 @@ operand_return: {
     *reals.top++ = result;
     countdown -= 1;
     NORV_DISPATCH();
+}
+// `x[i] = v` as a statement: index and value straight from their instructions.
+assignElement: {
+    if (countdown < 4 || !reals.room(2)) goto plain;
+    double index = operandAt(functions, reals, ip);
+    double value = operandAt(functions, reals, ip + 20);
+    executing = ip + 40;
+    uniqueElement(variable<Type::RealArray>(*this, ip + 40), plainIndex(index)) = value;
+    countdown -= 3;
+    NORV_NEXT(72);
 }
 // Element reads of array variables: the array never goes on its stack, so its count is not
 // touched. The index checks report at the index instructions, as they would unfused.

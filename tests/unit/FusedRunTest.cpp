@@ -194,12 +194,13 @@ TEST_F(FusedRunTest, ClockCheckFallsInsideAReturnOfAVariable) {
     }
 }
 
-// A loop of v[0] += 2 * v[0] over a real[] variable: the element read that keeps its index,
-// the operand and element with their multiplication, and the addition with the store each run
-// as one step.
+// A loop over a real[] variable, v[0] += 2 * v[0]; v[0] = 1; s = s + v[0]: the element read
+// that keeps its index, the operand and element with their multiplication, the addition with
+// the store into the element, the element assignment, and the addition of an element stored
+// into a variable each run as one step.
 TEST_F(FusedRunTest, ClockCheckFallsInsideElementRunsWhereItWouldWithoutFusion) {
-    a.program.source = std::string(20, 'x');
-    a.globals({0, 1, 0, 0, 0, 0});
+    a.program.source = std::string(28, 'x');
+    a.globals({1, 1, 0, 0, 0, 0});
     a.program.natives.push_back(realBinary<RealOperation::add>());
     a.program.natives.push_back(realBinary<RealOperation::multiply>());
     uint32_t next = 0;
@@ -208,6 +209,7 @@ TEST_F(FusedRunTest, ClockCheckFallsInsideElementRunsWhereItWouldWithoutFusion) 
     at(), a.op(OpCode::MakeRealArray, 1);
     at(), a.var(OpCode::StoreRealArray, 0);
     at(), a.op(OpCode::PopRealArray);
+    at(), a.var(OpCode::ClearReal, 0);
     int32_t loop = a.here();
     at(), a.var(OpCode::LoadRealArray, 0);
     at(), a.real(0);
@@ -220,11 +222,19 @@ TEST_F(FusedRunTest, ClockCheckFallsInsideElementRunsWhereItWouldWithoutFusion) 
     at(), a.op(OpCode::CallNativeReal, 0);
     at(), a.var(OpCode::StoreRealArrayElement, 0);
     at(), a.op(OpCode::PopReal);
-    at();
-    int32_t toNext = a.op(OpCode::Jump, 0);
-    a.patch(toNext, toNext + 16);
+    at(), a.real(0);
+    at(), a.real(1);
+    at(), a.var(OpCode::StoreRealArrayElement, 0);
+    at(), a.op(OpCode::PopReal);
+    at(), a.var(OpCode::LoadReal, 0);
+    at(), a.var(OpCode::LoadRealArray, 0);
+    at(), a.real(0);
+    at(), a.index(OpCode::IndexRealArray, true);
+    at(), a.op(OpCode::CallNativeReal, 0);
+    at(), a.var(OpCode::StoreReal, 0);
+    at(), a.op(OpCode::PopReal);
     at(), a.patch(a.op(OpCode::Jump, 0), loop);
-    constexpr uint32_t SETUP = 4, TURN = 13;  // 13 is coprime with 1000
+    constexpr uint32_t SETUP = 5, TURN = 23;  // 23 is coprime with 1000
     for (uint32_t budget = 1000; budget <= 1000 * TURN; budget += 1000) {
         VirtualMachine vm(a.program);
         vm.instructionBudget = budget;
