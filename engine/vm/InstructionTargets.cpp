@@ -101,8 +101,13 @@ const void* targetAt(const CodeReader& code, size_t at, const LoopTargets& t) {
                 return t.unaryTest[outer * INLINE_OPERATION_COUNT + op];
             return t.operand[op];
         }
-        if (op >= 0 && t.withOperand[op])
+        if (op >= 0 && t.withOperand[op]) {
+            int outer = code.inlineOp(at + 36);
+            if (outer >= 0 && t.withStoreElement[outer * INLINE_OPERATION_COUNT + op] &&
+                code.is(at + 52, OpCode::StoreRealArrayElement) && code.is(at + 72, OpCode::PopReal))
+                return t.withStoreElement[outer * INLINE_OPERATION_COUNT + op];
             return code.is(at + 36, OpCode::JumpIfFalse) ? t.withJump[op] : t.withOperand[op];
+        }
         if (code.isStorePop(at + 20)) return t.assign;
         if (code.is(at + 20, OpCode::LoadRealArray) && code.isOperand(at + 40) &&
             code.isIndex(at + 60, OpCode::IndexRealArray)) {
@@ -112,8 +117,12 @@ const void* targetAt(const CodeReader& code, size_t at, const LoopTargets& t) {
         }
         if (code.is(at + 20, OpCode::ReturnReal)) return t.operandReturn;
     }
-    if (code.is(at, OpCode::LoadRealArray) && code.isOperand(at + 20) && code.isIndex(at + 40, OpCode::IndexRealArray))
+    if (code.is(at, OpCode::LoadRealArray) && code.isOperand(at + 20) && code.isIndex(at + 40, OpCode::IndexRealArray)) {
+        int then = code.inlineOp(at + 56);
+        if (then >= 0 && t.elementThen[then])
+            return code.isStorePop(at + 72) ? t.elementThenStore[then] : t.elementThen[then];
         return t.element;
+    }
     if (code.is(at, OpCode::LoadRealArray) && code.isOperand(at + 20) && code.is(at + 40, OpCode::IndexRealArray))
         return t.elementKeep;
     if (code.is(at, OpCode::StoreRealArrayElement) && code.is(at + 20, OpCode::PopReal)) return t.storeElementPop;

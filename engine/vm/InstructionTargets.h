@@ -42,6 +42,12 @@ struct LoopTargets {
     const void* const* withElementStore; // ... StoreReal, PopReal
     const void* const* storeElement; // binary operation, StoreRealArrayElement, PopReal
     const void* assignElement;      // Load|Push, Load|Push, StoreRealArrayElement, PopReal
+    const void* const* elementThen; // LoadRealArray, Load|Push, IndexRealArray (popping), binary
+                                    // operation with the value below
+    const void* const* elementThenStore; // ... StoreReal, PopReal
+    // [outer * INLINE_OPERATION_COUNT + inner]: Load|Push, inner, outer, StoreRealArrayElement,
+    // PopReal (x[i] -= a * b completed).
+    const void* const* withStoreElement;
 };
 
 // Index of each native's handler among the inline real operations, or -1.

@@ -234,6 +234,12 @@ void VirtualMachine::interpret() {
 #define NORV_TARGET(name) &&with_element_store_##name,
     static const void* const WITH_ELEMENT_STORE[] = {NORV_INLINE_REAL_OPERATIONS(NORV_NONE, NORV_TARGET)};
 #undef NORV_TARGET
+#define NORV_TARGET(name) &&element_then_##name,
+    static const void* const ELEMENT_THEN[] = {NORV_INLINE_REAL_OPERATIONS(NORV_NONE, NORV_TARGET)};
+#undef NORV_TARGET
+#define NORV_TARGET(name) &&element_then_store_##name,
+    static const void* const ELEMENT_THEN_STORE[] = {NORV_INLINE_REAL_OPERATIONS(NORV_NONE, NORV_TARGET)};
+#undef NORV_TARGET
 #define NORV_TARGET(name) &&store_element_##name,
     static const void* const STORE_ELEMENT[] = {NORV_INLINE_REAL_OPERATIONS(NORV_NONE, NORV_TARGET)};
 #undef NORV_TARGET
@@ -247,6 +253,7 @@ void VirtualMachine::interpret() {
     const void* compounds[N * N] = {};
     const void* unaryTests[N * N] = {};
     const void* loops[N * N] = {};
+    const void* withStoreElements[N * N] = {};
 #define NORV_INDEX(outer, inner) static_cast<int>(InlineOperation::outer) * N + static_cast<int>(InlineOperation::inner)
 #define NORV_TEST(outer, inner) tests[NORV_INDEX(outer, inner)] = &&test_##outer##_##inner;
 #define NORV_TESTS_AFTER(inner, unused) NORV_COMPARISON_OPERATIONS(NORV_TEST, inner)
@@ -259,6 +266,11 @@ void VirtualMachine::interpret() {
 #define NORV_LOOPS_WITH(step, unused) NORV_COMPARISON_OPERATIONS(NORV_LOOP, step)
     NORV_STEP_OPERATIONS(NORV_LOOPS_WITH, )
 #undef NORV_LOOP
+#define NORV_WITH_STORE_ELEMENT(outer, inner) \
+    withStoreElements[NORV_INDEX(outer, inner)] = &&with_store_element_##outer##_##inner;
+#define NORV_WITH_STORE_ELEMENTS_AFTER(inner, unused) NORV_ACCUMULATING_OPERATIONS(NORV_WITH_STORE_ELEMENT, inner)
+    NORV_ARITHMETIC_OPERATIONS(NORV_WITH_STORE_ELEMENTS_AFTER, )
+#undef NORV_WITH_STORE_ELEMENT
 #define NORV_COMPOUND(outer, inner) compounds[NORV_INDEX(outer, inner)] = &&compound_##outer##_##inner;
 #define NORV_COMPOUNDS_AFTER(inner, unused) NORV_ACCUMULATING_OPERATIONS(NORV_COMPOUND, inner)
     NORV_ARITHMETIC_OPERATIONS(NORV_COMPOUNDS_AFTER, )
@@ -290,7 +302,10 @@ void VirtualMachine::interpret() {
                                   .withElement = WITH_ELEMENT,
                                   .withElementStore = WITH_ELEMENT_STORE,
                                   .storeElement = STORE_ELEMENT,
-                                  .assignElement = &&assignElement};
+                                  .assignElement = &&assignElement,
+                                  .elementThen = ELEMENT_THEN,
+                                  .elementThenStore = ELEMENT_THEN_STORE,
+                                  .withStoreElement = withStoreElements};
     const std::vector<int> inlineOps = inlineOperations(program.natives);
     const std::vector<int32_t> realLocals = realOnlyLocals(program.functionInfos);
     const std::vector<const void*> targets = instructionTargets(program.code, program.natives, loopTargets);
@@ -622,11 +637,46 @@ call_native:
         countdown -= 2;                                                                  \
         NORV_NEXT(48);                                                                   \
     }
+// An element combined into the value below it (x[i] - x[j]), or that and stored.
+#define NORV_ELEMENT_THEN(name)                                                          \
+    element_then_##name : {                                                              \
+        if (countdown < 4 || !reals.room(1) || !hasRoom(realArrayStack)) goto plain;     \
+        reals.top[-1] = RealOperation::name(reals.top[-1], elementAt(*this, reals, ip)); \
+        countdown -= 3;                                                                  \
+        NORV_NEXT(72);                                                                   \
+    }                                                                                    \
+    element_then_store_##name : {                                                        \
+        if (countdown < 6 || !reals.room(1) || !hasRoom(realArrayStack)) goto plain;     \
+        double value = RealOperation::name(reals.top[-1], elementAt(*this, reals, ip));  \
+        --reals.top;                                                                     \
+        realVariable(functions, reals, ip + 72) = value;                                 \
+        countdown -= 5;                                                                  \
+        NORV_NEXT(104);                                                                  \
+    }
 #define NORV_NONE(name)
+    NORV_INLINE_REAL_OPERATIONS(NORV_NONE, NORV_ELEMENT_THEN)
     NORV_INLINE_REAL_OPERATIONS(NORV_NONE, NORV_WITH_ELEMENT)
     NORV_INLINE_REAL_OPERATIONS(NORV_NONE, NORV_STORE_ELEMENT)
 #undef NORV_NONE
 #undef NORV_WITH_ELEMENT
+#undef NORV_ELEMENT_THEN
+// x[i] outer= (v inner a) completed: the index and the left value below the right one, a from
+// its instruction.
+#define NORV_WITH_STORE_ELEMENT(outer, inner)                                            \
+    with_store_element_##outer##_##inner : {                                             \
+        if (countdown < 5 || !reals.room(1)) goto plain;                                 \
+        double right = RealOperation::inner(reals.top[-1], operandAt(functions, reals, ip)); \
+        double value = RealOperation::outer(reals.top[-2], right);                       \
+        executing = ip + 52;                                                             \
+        uint32_t index = plainIndex(reals.top[-3]);                                      \
+        uniqueElement(variable<Type::RealArray>(*this, ip + 52), index) = value;         \
+        reals.top -= 3;                                                                  \
+        countdown -= 4;                                                                  \
+        NORV_NEXT(84);                                                                   \
+    }
+    NORV_ARITHMETIC_OPERATIONS(NORV_WITH_STORE_ELEMENTS_AFTER, )
+#undef NORV_WITH_STORE_ELEMENT
+#undef NORV_WITH_STORE_ELEMENTS_AFTER
 #undef NORV_STORE_ELEMENT
 // A loop's step, its jump back and the condition there: ten instructions, of which the step
 // and the condition each have two operands on the stack at their deepest.

@@ -194,15 +194,19 @@ TEST_F(FusedRunTest, ClockCheckFallsInsideAReturnOfAVariable) {
     }
 }
 
-// A loop over a real[] variable, v[0] += 2 * v[0]; v[0] = 1; s = s + v[0]: the element read
-// that keeps its index, the operand and element with their multiplication, the addition with
-// the store into the element, the element assignment, and the addition of an element stored
-// into a variable each run as one step.
+// A loop over a real[] variable, v[0] += 2 * v[0]; v[0] = 1; s = s + v[0];
+// s = v[0] + v[0] + v[0]; v[0] -= v[0] * 2: the element read that keeps its index, the operand
+// and element with their operation, the operation stored into the element, the element
+// assignment, the operand and element stored into a variable, an element combined with the
+// value below it (and stored), and the operand, operation and operation stored into the
+// element each run as one step.
 TEST_F(FusedRunTest, ClockCheckFallsInsideElementRunsWhereItWouldWithoutFusion) {
-    a.program.source = std::string(28, 'x');
+    a.program.source = std::string(52, 'x');
     a.globals({1, 1, 0, 0, 0, 0});
     a.program.natives.push_back(realBinary<RealOperation::add>());
     a.program.natives.push_back(realBinary<RealOperation::multiply>());
+    int32_t subtract = static_cast<int32_t>(a.program.natives.size());
+    a.program.natives.push_back(realBinary<RealOperation::subtract>());
     uint32_t next = 0;
     auto at = [&] { a.at = {next++, 1}; };
     at(), a.real(1);
@@ -233,8 +237,27 @@ TEST_F(FusedRunTest, ClockCheckFallsInsideElementRunsWhereItWouldWithoutFusion) 
     at(), a.op(OpCode::CallNativeReal, 0);
     at(), a.var(OpCode::StoreReal, 0);
     at(), a.op(OpCode::PopReal);
+    auto element = [&](bool keep) {
+        at(), a.var(OpCode::LoadRealArray, 0);
+        at(), a.real(0);
+        at(), a.index(OpCode::IndexRealArray, !keep);
+    };
+    element(false);
+    element(false);
+    at(), a.op(OpCode::CallNativeReal, 0);
+    element(false);
+    at(), a.op(OpCode::CallNativeReal, 0);
+    at(), a.var(OpCode::StoreReal, 0);
+    at(), a.op(OpCode::PopReal);
+    element(true);
+    element(false);
+    at(), a.real(2);
+    at(), a.op(OpCode::CallNativeReal, 1);
+    at(), a.op(OpCode::CallNativeReal, subtract);
+    at(), a.var(OpCode::StoreRealArrayElement, 0);
+    at(), a.op(OpCode::PopReal);
     at(), a.patch(a.op(OpCode::Jump, 0), loop);
-    constexpr uint32_t SETUP = 5, TURN = 23;  // 23 is coprime with 1000
+    constexpr uint32_t SETUP = 5, TURN = 47;  // 47 is coprime with 1000
     for (uint32_t budget = 1000; budget <= 1000 * TURN; budget += 1000) {
         VirtualMachine vm(a.program);
         vm.instructionBudget = budget;
