@@ -405,19 +405,19 @@ op_PopReal:
     --reals.top;
     NORV_NEXT(12);
 op_PopRealArray:
-    throughStacks(*this, reals, ip, [this, ip] { drop<Type::RealArray>(*this); });
+    throughStacks(*this, reals, ip, [this] { drop<Type::RealArray>(*this); });
     NORV_NEXT(12);
 op_PopRealArray2D:
-    throughStacks(*this, reals, ip, [this, ip] { drop<Type::RealArray2D>(*this); });
+    throughStacks(*this, reals, ip, [this] { drop<Type::RealArray2D>(*this); });
     NORV_NEXT(12);
 op_PopString:
-    throughStacks(*this, reals, ip, [this, ip] { drop<Type::String>(*this); });
+    throughStacks(*this, reals, ip, [this] { drop<Type::String>(*this); });
     NORV_NEXT(12);
 op_PopStringArray:
-    throughStacks(*this, reals, ip, [this, ip] { drop<Type::StringArray>(*this); });
+    throughStacks(*this, reals, ip, [this] { drop<Type::StringArray>(*this); });
     NORV_NEXT(12);
 op_PopStringArray2D:
-    throughStacks(*this, reals, ip, [this, ip] { drop<Type::StringArray2D>(*this); });
+    throughStacks(*this, reals, ip, [this] { drop<Type::StringArray2D>(*this); });
     NORV_NEXT(12);
 
 op_ClearReal:
@@ -819,7 +819,7 @@ op_ReturnVoid:
     if (realLocals[static_cast<uint32_t>(frames.top().function)] >= 0)
         ip = exitRealActivation(*this, reals.items, reals.top);
     else
-        ip = throughStacks(*this, reals, ip, [this, ip] { return leaveFunction(); });
+        ip = throughStacks(*this, reals, ip, [this] { return leaveFunction(); });
     NORV_DISPATCH();
 op_ReturnReal:
     if (frames.size() == 1) return reals.save(realStack);
@@ -828,28 +828,28 @@ op_ReturnReal:
         ip = exitRealActivation(*this, reals.items, reals.top);
         *reals.top++ = result;
     } else {
-        ip = throughStacks(*this, reals, ip, [this, ip] { return returnWith<Type::Real>(); });
+        ip = throughStacks(*this, reals, ip, [this] { return returnWith<Type::Real>(); });
     }
     NORV_DISPATCH();
 op_ReturnRealArray:
     if (frames.size() == 1) return reals.save(realStack);
-    ip = throughStacks(*this, reals, ip, [this, ip] { return returnWith<Type::RealArray>(); });
+    ip = throughStacks(*this, reals, ip, [this] { return returnWith<Type::RealArray>(); });
     NORV_DISPATCH();
 op_ReturnRealArray2D:
     if (frames.size() == 1) return reals.save(realStack);
-    ip = throughStacks(*this, reals, ip, [this, ip] { return returnWith<Type::RealArray2D>(); });
+    ip = throughStacks(*this, reals, ip, [this] { return returnWith<Type::RealArray2D>(); });
     NORV_DISPATCH();
 op_ReturnString:
     if (frames.size() == 1) return reals.save(realStack);
-    ip = throughStacks(*this, reals, ip, [this, ip] { return returnWith<Type::String>(); });
+    ip = throughStacks(*this, reals, ip, [this] { return returnWith<Type::String>(); });
     NORV_DISPATCH();
 op_ReturnStringArray:
     if (frames.size() == 1) return reals.save(realStack);
-    ip = throughStacks(*this, reals, ip, [this, ip] { return returnWith<Type::StringArray>(); });
+    ip = throughStacks(*this, reals, ip, [this] { return returnWith<Type::StringArray>(); });
     NORV_DISPATCH();
 op_ReturnStringArray2D:
     if (frames.size() == 1) return reals.save(realStack);
-    ip = throughStacks(*this, reals, ip, [this, ip] { return returnWith<Type::StringArray2D>(); });
+    ip = throughStacks(*this, reals, ip, [this] { return returnWith<Type::StringArray2D>(); });
     NORV_DISPATCH();
 #undef NORV_BRANCH
 #undef NORV_NEXT
