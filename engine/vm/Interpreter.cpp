@@ -189,6 +189,14 @@ template <class Action>
     return array->items[index];
 }
 
+// The store of the StoreRealArrayElement at `at`: `value` into element `index` of its real[]
+// variable, the index checked and reported at that instruction.
+[[gnu::always_inline]] inline void storeElementAt(VirtualMachine& vm, const uint8_t* at, double index,
+                                                  double value) {
+    vm.executing = at;
+    uniqueElement(variable<Type::RealArray>(vm, at), plainIndex(index)) = value;
+}
+
 }  // namespace
 
 // The one long function: threaded dispatch straight from the code bytes, each instruction
@@ -468,10 +476,8 @@ op_StoreRealArray:
     NORV_NEXT(20);
 // The value is popped and pushed back, so the push needs no room.
 op_StoreRealArrayElement: {
-    executing = ip;
     double value = reals.top[-1];
-    uint32_t i = plainIndex(reals.top[-2]);
-    uniqueElement(variable<Type::RealArray>(*this, ip), i) = value;
+    storeElementAt(*this, ip, reals.top[-2], value);
     reals.top[-2] = value;
     --reals.top;
     NORV_NEXT(20);
@@ -629,10 +635,8 @@ call_native:
 #define NORV_STORE_ELEMENT(name)                                                         \
     store_element_##name : {                                                             \
         if (countdown < 3) goto plain;                                                   \
-        double value = RealOperation::name(reals.top[-2], reals.top[-1]);                \
-        executing = ip + 16;                                                             \
-        uint32_t index = plainIndex(reals.top[-3]);                                      \
-        uniqueElement(variable<Type::RealArray>(*this, ip + 16), index) = value;         \
+        storeElementAt(*this, ip + 16, reals.top[-3],                                    \
+                       RealOperation::name(reals.top[-2], reals.top[-1]));               \
         reals.top -= 3;                                                                  \
         countdown -= 2;                                                                  \
         NORV_NEXT(48);                                                                   \
@@ -666,10 +670,7 @@ call_native:
     with_store_element_##outer##_##inner : {                                             \
         if (countdown < 5 || !reals.room(1)) goto plain;                                 \
         double right = RealOperation::inner(reals.top[-1], operandAt(functions, reals, ip)); \
-        double value = RealOperation::outer(reals.top[-2], right);                       \
-        executing = ip + 52;                                                             \
-        uint32_t index = plainIndex(reals.top[-3]);                                      \
-        uniqueElement(variable<Type::RealArray>(*this, ip + 52), index) = value;         \
+        storeElementAt(*this, ip + 52, reals.top[-3], RealOperation::outer(reals.top[-2], right)); \
         reals.top -= 3;                                                                  \
         countdown -= 4;                                                                  \
         NORV_NEXT(84);                                                                   \
@@ -724,10 +725,7 @@ operand_return: {
 // `x[i] = v` as a statement: index and value straight from their instructions.
 assignElement: {
     if (countdown < 4 || !reals.room(2)) goto plain;
-    double index = operandAt(functions, reals, ip);
-    double value = operandAt(functions, reals, ip + 20);
-    executing = ip + 40;
-    uniqueElement(variable<Type::RealArray>(*this, ip + 40), plainIndex(index)) = value;
+    storeElementAt(*this, ip + 40, operandAt(functions, reals, ip), operandAt(functions, reals, ip + 20));
     countdown -= 3;
     NORV_NEXT(72);
 }
@@ -735,12 +733,7 @@ assignElement: {
 // touched. The index checks report at the index instructions, as they would unfused.
 element: {
     if (countdown < 3 || !reals.room(1) || !hasRoom(realArrayStack)) goto plain;
-    const RealArray* array = variable<Type::RealArray>(*this, ip);
-    double x = operandAt(functions, reals, ip + 20);
-    executing = ip + 40;
-    uint32_t index = plainIndex(x);
-    checkIndex(index, array->items.size());
-    *reals.top++ = array->items[index];
+    *reals.top++ = elementAt(*this, reals, ip);
     countdown -= 2;
     NORV_NEXT(56);
 }
@@ -760,10 +753,7 @@ elementKeep: {
 }
 storeElementPop: {
     if (countdown < 2) goto plain;
-    executing = ip;
-    double value = reals.top[-1];
-    uint32_t i = plainIndex(reals.top[-2]);
-    uniqueElement(variable<Type::RealArray>(*this, ip), i) = value;
+    storeElementAt(*this, ip, reals.top[-2], reals.top[-1]);
     reals.top -= 2;
     countdown -= 1;
     NORV_NEXT(32);
