@@ -154,8 +154,11 @@ double toReal(const String& text) {
     // strtod follows the process locale's decimal point; scripts always use ".".
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
     noteWork(text.byteSize());
+    // strtod reads up to a NUL; a value that shares its buffer with a longer one is followed
+    // by that one's bytes instead, so it is copied first.
+    String terminated = text.data()[text.byteSize()] == '\0' ? text : String(text.view(), text.length());
     errno = 0;
-    double value = strtod_l(text.data(), nullptr, cLocale);
+    double value = strtod_l(terminated.data(), nullptr, cLocale);
     return errno == ERANGE ? 0.0 : value;
 }
 

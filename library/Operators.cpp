@@ -1,4 +1,5 @@
 #include "engine/vm/RealOperations.h"
+#include "engine/vm/StringOperations.h"
 #include "library/NativeSupport.h"
 #include "library/Registration.h"
 
@@ -30,11 +31,6 @@ uint32_t bitXor(uint32_t l, uint32_t r) { return l ^ r; }
 void complement(VirtualMachine& vm) {
     double& x = vm.realStack.top();
     x = ~toUnsignedArgument(x);
-}
-
-void concatenateStrings(VirtualMachine& vm) {
-    String r = vm.stringStack.pop();
-    vm.stringStack.top().append(r);
 }
 
 // String order is the unsigned byte order of the UTF-8 text, which is code-point order.
@@ -75,7 +71,7 @@ const OperatorRow ROWS[] = {
     {"*", realBinary<multiply>(), false, Type::Real, Type::Real, Type::Real},
     {"/", realBinary<divide>(), false, Type::Real, Type::Real, Type::Real},
     {"%", realBinary<remainderOf>(), false, Type::Real, Type::Real, Type::Real},
-    {"+", native<concatenateStrings>(), false, Type::String, Type::String, Type::String},
+    {"+", stringConcatenation(), false, Type::String, Type::String, Type::String},
     {"+", native<concatenateArrays<RealArray>>(), false, Type::RealArray, Type::RealArray,
      Type::RealArray},
     {"+", native<concatenateArrays<RealArray2D>>(), false, Type::RealArray2D, Type::RealArray2D,

@@ -217,6 +217,10 @@ void ordAt(VirtualMachine& vm) {
 // A code without an encoding gives the NUL character.
 void chr(VirtualMachine& vm) {
     uint32_t code = popUnsignedArgument(vm);
+    if (code < 0x80) {
+        vm.stringStack.push(vm.asciiCharacter(static_cast<char>(code)));
+        return;
+    }
     std::string out;
     Utf8::append(out, code > MAX_CODE_POINT ? 0 : code);
     vm.stringStack.push(String(out, 1));
@@ -227,29 +231,32 @@ void stringLength(VirtualMachine& vm) {
     vm.realStack.push(s.length());
 }
 
-void pushPart(VirtualMachine& vm, const String& s, uint32_t start, uint32_t count) {
+// Cuts s, which lies on the string stack, down to its characters [start, start + count) in
+// place: a whole string stays as it is, one ASCII character comes from the machine's shared
+// ones.
+void cutToPart(VirtualMachine& vm, String& s, uint32_t start, uint32_t count) {
+    if (start == 0 && count >= s.length()) return;
     if (start >= s.length()) {
-        vm.stringStack.push(String());
-    } else if (start == 0 && count >= s.length()) {
-        vm.stringStack.push(s);
-    } else {
-        Range range = rangeOf(s, start, count);
-        vm.stringStack.push(
-            String(s.view().substr(range.begin, range.end - range.begin), range.chars));
+        s = String();
+        return;
     }
+    Range range = rangeOf(s, start, count);
+    std::string_view bytes = s.view().substr(range.begin, range.end - range.begin);
+    if (bytes.size() == 1 && static_cast<unsigned char>(bytes[0]) < 0x80)
+        s = vm.asciiCharacter(bytes[0]);
+    else
+        s = String(bytes, range.chars);
 }
 
 void partToEnd(VirtualMachine& vm) {
     uint32_t start = popUnsignedArgument(vm);
-    String s = vm.stringStack.pop();
-    pushPart(vm, s, start, UINT32_MAX);
+    cutToPart(vm, vm.stringStack.top(), start, UINT32_MAX);
 }
 
 void part(VirtualMachine& vm) {
     uint32_t count = popUnsignedArgument(vm);
     uint32_t start = popUnsignedArgument(vm);
-    String s = vm.stringStack.pop();
-    pushPart(vm, s, start, count);
+    cutToPart(vm, vm.stringStack.top(), start, count);
 }
 
 void stringRepeat(VirtualMachine& vm) {

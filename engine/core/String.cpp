@@ -17,7 +17,9 @@ String::String(std::string_view utf8)
 
 String::String(std::string_view utf8, uint32_t charCount) {
     if (utf8.empty()) return;
-    buffer_ = allocate(utf8.size(), charCount);
+    buffer_ = allocate(utf8.size(), utf8.size());
+    byteSize_ = static_cast<uint32_t>(utf8.size());
+    charCount_ = charCount;
     std::memcpy(buffer_->bytes, utf8.data(), utf8.size());
 }
 
@@ -25,7 +27,7 @@ size_t String::bufferBytes(uint32_t capacity) {
     return capacity == 0 ? 0 : offsetof(Buffer, bytes) + size_t{capacity} + 1;
 }
 
-String::Buffer* String::allocate(size_t byteSize, uint32_t charCount, size_t capacity) {
+String::Buffer* String::allocate(size_t byteSize, size_t capacity) {
     constexpr size_t MAX_BYTES = UINT32_MAX - 64;
     if (byteSize > MAX_BYTES) throw std::length_error("string too long");
     capacity = std::min(capacity, MAX_BYTES);
@@ -37,33 +39,36 @@ String::Buffer* String::allocate(size_t byteSize, uint32_t charCount, size_t cap
         throw std::bad_alloc();
     }
     buffer->refCount = 1;
-    buffer->byteSize = static_cast<uint32_t>(byteSize);
-    buffer->charCount = charCount;
+    buffer->used = static_cast<uint32_t>(byteSize);
     buffer->capacity = static_cast<uint32_t>(capacity);
     buffer->bytes[byteSize] = '\0';
     return buffer;
 }
 
-void String::append(const String& tail) {
+void String::appendElsewhere(const String& tail) {
     if (tail.empty()) return;
     if (empty()) {
         *this = tail;
         return;
     }
-    size_t size = size_t{byteSize()} + tail.byteSize();
-    uint32_t chars = length() + tail.length();
-    if (buffer_->refCount == 1 && size <= buffer_->capacity) {
-        std::memcpy(buffer_->bytes + buffer_->byteSize, tail.data(), tail.byteSize());
-        buffer_->byteSize = static_cast<uint32_t>(size);
-        buffer_->charCount = chars;
+    size_t size = size_t{byteSize_} + tail.byteSize_;
+    uint32_t chars = charCount_ + tail.charCount_;  // taken first: the tail may be this value
+    // A value that holds its buffer alone is the only one that could see the bytes past its
+    // end, so those are free to overwrite.
+    if (buffer_->refCount == 1) buffer_->used = byteSize_;
+    if (buffer_->used == byteSize_ && size <= buffer_->capacity) {
+        std::memcpy(buffer_->bytes + byteSize_, tail.data(), tail.byteSize_);
+        buffer_->used = static_cast<uint32_t>(size);
         buffer_->bytes[size] = '\0';
-        return;
+    } else {
+        Buffer* grown = allocate(size, size + std::min(size / 2, APPEND_SPARE));
+        std::memcpy(grown->bytes, data(), byteSize_);
+        std::memcpy(grown->bytes + byteSize_, tail.data(), tail.byteSize_);
+        release();
+        buffer_ = grown;
     }
-    Buffer* grown = allocate(size, chars, size + std::min(size / 2, APPEND_SPARE));
-    std::memcpy(grown->bytes, data(), byteSize());
-    std::memcpy(grown->bytes + byteSize(), tail.data(), tail.byteSize());
-    release();
-    buffer_ = grown;
+    byteSize_ = static_cast<uint32_t>(size);
+    charCount_ = chars;
 }
 
 void String::destroy(Buffer* buffer) noexcept {

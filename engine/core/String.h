@@ -2,16 +2,23 @@
 
 #include <compare>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace Norv {
 
-// The engine's string value: immutable UTF-8 text in a shared, reference-counted buffer that
-// also caches the number of characters. Copying a String copies one pointer and bumps a plain
-// (non-atomic) count, so loads, stores and pushes of strings never copy characters. The empty
-// string holds no buffer at all. A String is one pointer and can be moved as raw bytes, which
-// the value stacks rely on when they grow.
+// The engine's string value: immutable UTF-8 text in a shared, reference-counted buffer. The
+// value itself holds the buffer pointer, its byte size and its number of characters; copying a
+// String copies those and bumps a plain (non-atomic) count, so loads, stores and pushes of
+// strings never copy characters. The empty string holds no buffer at all. A String can be
+// moved as raw bytes, which the value stacks rely on when they grow.
+//
+// Because each value knows its own size, several values may share one buffer as prefixes of
+// its text: bytes past a value's end are invisible to it. That lets a concatenation write the
+// right operand straight after the left one when the left one ends where the buffer's text
+// ends, even while a variable still holds the left operand, which makes `s = s + t` in a loop
+// cost the length of t rather than of s.
 class String {
 public:
     String() noexcept = default;
@@ -26,15 +33,23 @@ public:
     static String build(size_t byteSize, uint32_t charCount, Fill fill) {
         String s;
         if (byteSize == 0) return s;
-        s.buffer_ = allocate(byteSize, charCount);
+        s.buffer_ = allocate(byteSize, byteSize);
+        s.byteSize_ = static_cast<uint32_t>(byteSize);
+        s.charCount_ = charCount;
         fill(s.buffer_->bytes);
         return s;
     }
 
-    String(const String& other) noexcept : buffer_(other.buffer_) {
+    String(const String& other) noexcept
+        : buffer_(other.buffer_), byteSize_(other.byteSize_), charCount_(other.charCount_) {
         if (buffer_) ++buffer_->refCount;
     }
-    String(String&& other) noexcept : buffer_(other.buffer_) { other.buffer_ = nullptr; }
+    String(String&& other) noexcept
+        : buffer_(other.buffer_), byteSize_(other.byteSize_), charCount_(other.charCount_) {
+        other.buffer_ = nullptr;
+        other.byteSize_ = 0;
+        other.charCount_ = 0;
+    }
     String& operator=(const String& other) noexcept {
         String copy(other);
         swap(copy);
@@ -47,27 +62,42 @@ public:
     }
     ~String() { release(); }
 
-    void swap(String& other) noexcept { std::swap(buffer_, other.buffer_); }
-
-    std::string_view view() const {
-        return buffer_ ? std::string_view(buffer_->bytes, buffer_->byteSize) : std::string_view();
+    void swap(String& other) noexcept {
+        std::swap(buffer_, other.buffer_);
+        std::swap(byteSize_, other.byteSize_);
+        std::swap(charCount_, other.charCount_);
     }
+
+    std::string_view view() const { return std::string_view(data(), byteSize_); }
     std::string str() const { return std::string(view()); }
+    // The bytes, not necessarily followed by a NUL: another value may extend the shared text.
     const char* data() const { return buffer_ ? buffer_->bytes : ""; }
-    uint32_t byteSize() const { return buffer_ ? buffer_->byteSize : 0; }
+    uint32_t byteSize() const { return byteSize_; }
     // Number of characters (code points).
-    uint32_t length() const { return buffer_ ? buffer_->charCount : 0; }
+    uint32_t length() const { return charCount_; }
     bool empty() const { return buffer_ == nullptr; }
 
-    // Appends `tail`. A buffer that no other String shares and that has room is extended in
-    // place; otherwise the result moves to a new buffer with room to spare. So a chain of
-    // concatenations onto a temporary, a + b + c + d, copies the growing text a few times
-    // rather than once per operator, while a shared buffer is never changed.
-    void append(const String& tail);
+    // Appends `tail`. When this value's text ends where its buffer's text ends and the buffer
+    // has room, the tail is written in place; the bytes other values see are never changed.
+    // Otherwise the result moves to a new buffer with room to spare. So repeated
+    // concatenation onto one string copies the growing text a few times rather than once per
+    // operator. The usual case, a short tail written in place, is inline.
+    void append(const String& tail) {
+        if (buffer_ && buffer_->used == byteSize_ && tail.byteSize_ <= buffer_->capacity - byteSize_) {
+            // The tail may be a prefix of this very buffer; it ends where the copy begins.
+            std::memcpy(buffer_->bytes + byteSize_, tail.data(), tail.byteSize_);
+            byteSize_ += tail.byteSize_;
+            charCount_ += tail.charCount_;
+            buffer_->used = byteSize_;
+            buffer_->bytes[byteSize_] = '\0';
+            return;
+        }
+        appendElsewhere(tail);
+    }
 
     // Byte-wise order, which for UTF-8 is code-point order.
     friend bool operator==(const String& a, const String& b) {
-        return a.buffer_ == b.buffer_ || a.view() == b.view();
+        return (a.buffer_ == b.buffer_ && a.byteSize_ == b.byteSize_) || a.view() == b.view();
     }
     friend std::strong_ordering operator<=>(const String& a, const String& b) {
         return a.view().compare(b.view()) <=> 0;
@@ -80,27 +110,32 @@ public:
 private:
     struct Buffer {
         uint32_t refCount;
-        uint32_t byteSize;
-        uint32_t charCount;
+        uint32_t used;      // bytes written: the end of the longest value sharing the buffer
         uint32_t capacity;  // bytes it can hold, the terminator not counted
         char bytes[1];
     };
     // Room to spare given to the result of an append, at most this much.
     static constexpr size_t APPEND_SPARE = size_t{1} << 20;
 
-    // A buffer holding `byteSize` (> 0) bytes, terminated, with room for `capacity` (at least
+    // A buffer for `byteSize` (> 0) bytes, terminated, with room for `capacity` (at least
     // `byteSize`); counted against the memory budget.
-    static Buffer* allocate(size_t byteSize, uint32_t charCount, size_t capacity);
-    static Buffer* allocate(size_t byteSize, uint32_t charCount) { return allocate(byteSize, charCount, byteSize); }
+    static Buffer* allocate(size_t byteSize, size_t capacity);
+    // append's other cases: an empty side, a buffer held alone whose text another value had
+    // extended, a tail that does not fit.
+    void appendElsewhere(const String& tail);
     // Inline, since strings are dropped everywhere and most drops free nothing; freeing is out
     // of line.
     void release() noexcept {
         if (buffer_ && --buffer_->refCount == 0) destroy(buffer_);
         buffer_ = nullptr;
+        byteSize_ = 0;
+        charCount_ = 0;
     }
     static void destroy(Buffer* buffer) noexcept;
 
     Buffer* buffer_ = nullptr;
+    uint32_t byteSize_ = 0;
+    uint32_t charCount_ = 0;
 };
 
 }  // namespace Norv

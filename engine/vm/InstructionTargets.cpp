@@ -3,6 +3,7 @@
 #include "engine/vm/CodeBuffer.h"
 #include "engine/vm/OpCodes.h"
 #include "engine/vm/RealOperations.h"
+#include "engine/vm/StringOperations.h"
 
 #include <iterator>
 
@@ -20,8 +21,9 @@ constexpr NativeHandler::Function INLINE_HANDLERS[] = {
 // Reads a program's code for fusion: opcodes past the end read as -1.
 class CodeReader {
 public:
-    CodeReader(const std::vector<uint8_t>& code, const std::vector<int>& inlineOps)
-        : code_(code), inlineOps_(inlineOps) {}
+    CodeReader(const std::vector<uint8_t>& code, const std::vector<NativeHandler>& natives,
+               const std::vector<int>& inlineOps)
+        : code_(code), natives_(natives), inlineOps_(inlineOps) {}
 
     int32_t op(size_t at) const {
         return at + INSTRUCTION_HEADER_SIZE <= code_.size() ? CodeBuffer::read<int32_t>(&code_[at]) : -1;
@@ -48,9 +50,14 @@ public:
         if (!is(at, OpCode::CallNativeReal)) return -1;
         return inlineOps_[CodeBuffer::read<int32_t>(&code_[at + 12])];
     }
+    bool isConcatenation(size_t at) const {
+        return is(at, OpCode::CallNativeString) &&
+               natives_[CodeBuffer::read<int32_t>(&code_[at + 12])].function == &concatenateStrings;
+    }
 
 private:
     const std::vector<uint8_t>& code_;
+    const std::vector<NativeHandler>& natives_;
     const std::vector<int>& inlineOps_;
 };
 
@@ -130,6 +137,10 @@ const void* targetAt(const CodeReader& code, size_t at, const LoopTargets& t) {
         code.isIndex(at + 40, OpCode::IndexRealArray2D) && code.isOperand(at + 56) &&
         code.isIndex(at + 76, OpCode::IndexRealArray))
         return t.element2D;
+    if (code.is(at, OpCode::PushString) && code.isConcatenation(at + 16)) return t.appendConstant;
+    if (code.is(at, OpCode::LoadString) && code.isConcatenation(at + 20)) return t.appendVariable;
+    if (code.isConcatenation(at)) return t.concatenate;
+    if (code.is(at, OpCode::StoreString) && code.is(at + 20, OpCode::PopString)) return t.storeStringPop;
     int op = code.inlineOp(at);
     if (op >= 0) {
         if (t.store[op] && code.isStorePop(at + 16)) return t.store[op];
@@ -157,7 +168,7 @@ std::vector<const void*> instructionTargets(const std::vector<uint8_t>& code,
                                             const std::vector<NativeHandler>& natives,
                                             const LoopTargets& targets) {
     std::vector<int> inlineOps = inlineOperations(natives);
-    CodeReader reader(code, inlineOps);
+    CodeReader reader(code, natives, inlineOps);
     std::vector<const void*> result(code.size() / 4 + 1, nullptr);
     for (size_t at = 0; at + INSTRUCTION_HEADER_SIZE <= code.size(); at += sizeOf(static_cast<OpCode>(reader.op(at))))
         result[at / 4] = targetAt(reader, at, targets);

@@ -48,6 +48,10 @@ struct LoopTargets {
     // [outer * INLINE_OPERATION_COUNT + inner]: Load|Push, inner, outer, StoreRealArrayElement,
     // PopReal (x[i] -= a * b completed).
     const void* const* withStoreElement;
+    const void* concatenate;        // a native call of string concatenation
+    const void* appendConstant;     // PushString, concatenation
+    const void* appendVariable;     // LoadString, concatenation
+    const void* storeStringPop;     // StoreString, PopString
 };
 
 // Index of each native's handler among the inline real operations, or -1.

@@ -2,6 +2,7 @@
 #include "engine/vm/ElementAccess.h"
 #include "engine/vm/InstructionTargets.h"
 #include "engine/vm/RealOperations.h"
+#include "engine/vm/StringOperations.h"
 #include "engine/vm/ValueStacks.h"
 #include "engine/vm/VirtualMachine.h"
 
@@ -313,7 +314,11 @@ void VirtualMachine::interpret() {
                                   .assignElement = &&assignElement,
                                   .elementThen = ELEMENT_THEN,
                                   .elementThenStore = ELEMENT_THEN_STORE,
-                                  .withStoreElement = withStoreElements};
+                                  .withStoreElement = withStoreElements,
+                                  .concatenate = &&concatenate,
+                                  .appendConstant = &&append_constant,
+                                  .appendVariable = &&append_variable,
+                                  .storeStringPop = &&store_string_pop};
     const std::vector<int> inlineOps = inlineOperations(program.natives);
     const std::vector<int32_t> realLocals = realOnlyLocals(program.functionInfos);
     const std::vector<const void*> targets = instructionTargets(program.code, program.natives, loopTargets);
@@ -530,6 +535,29 @@ op_CallNativeStringArray2D:
 call_native:
     throughStacks(*this, reals, ip, [this, ip] { natives[operand(ip)](*this); });
     NORV_NEXT(16);
+
+// String concatenation runs inline, and with the push of its right operand as one step (the
+// string stack needs room for the push that the step skips); the store of a string that is
+// then dropped moves it into the variable.
+concatenate:
+    throughStacks(*this, reals, ip, [this] { concatenateStrings(*this, nullptr); });
+    NORV_NEXT(16);
+append_constant:
+    if (countdown < 2 || !hasRoom(stringStack)) goto plain;
+    throughStacks(*this, reals, ip + 16, [this, ip] { stringStack.top().append(stringConstants[operand(ip)]); });
+    countdown -= 1;
+    NORV_NEXT(32);
+append_variable:
+    if (countdown < 2 || !hasRoom(stringStack)) goto plain;
+    throughStacks(*this, reals, ip + 20,
+                  [this, ip] { stringStack.top().append(variable<Type::String>(*this, ip)); });
+    countdown -= 1;
+    NORV_NEXT(36);
+store_string_pop:
+    if (countdown < 2) goto plain;
+    variable<Type::String>(*this, ip) = stringStack.pop();
+    countdown -= 1;
+    NORV_NEXT(32);
 #define NORV_UNARY_TARGET(name)                     \
     inline_##name : applyUnary<RealOperation::name>(reals); \
     NORV_NEXT(16);

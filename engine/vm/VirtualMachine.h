@@ -69,6 +69,14 @@ public:
     // The instruction being executed; errors are reported at its source position.
     const uint8_t* executing = nullptr;
 
+    // The one-character string of an ASCII character, made on first use and shared for the
+    // rest of the run, so that taking text apart character by character allocates nothing.
+    const String& asciiCharacter(char c) {
+        String& cached = asciiCharacters_[static_cast<unsigned char>(c)];
+        if (cached.empty()) cached = String(std::string_view(&c, 1), 1);
+        return cached;
+    }
+
 private:
     void enterMainFunction();
     void interpret();
@@ -92,6 +100,7 @@ private:
 
     int64_t startTime_ = 0;  // processor time at the start of the run
     int64_t limit_ = 0;      // microseconds of processor time the run may use
+    std::array<String, 128> asciiCharacters_;
 };
 
 }  // namespace Norv

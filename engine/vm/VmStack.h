@@ -24,7 +24,7 @@ inline void disposeEntry(T& entry) {
 }
 
 // A contiguous growable stack of one value type. Entries are either trivially copyable or a
-// String, which is a single pointer and may be moved as raw bytes, so growth is a realloc.
+// String, which may be moved as raw bytes, so growth is a realloc.
 // Capacity starts at 32 and grows by half; a request whose byte size would not fit in 32 bits
 // fails with std::bad_alloc. Growth is charged to the running script's memory budget.
 //

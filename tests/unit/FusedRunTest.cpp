@@ -1,6 +1,7 @@
 #include "VmTestAssembler.h"
 
 #include "engine/vm/RealOperations.h"
+#include "engine/vm/StringOperations.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,19 @@ protected:
         a.op(OpCode::PopReal);
         a.at = {6, 1};
         a.patch(a.op(OpCode::Jump, 0), loop);
+    }
+
+    // A program of `setup` instructions, at positions 0..setup-1, then a loop of `turn`
+    // instructions at the positions after them: budgets of k * 1000 instructions for
+    // k = 1..turn (turn coprime with 1000) stop it at every instruction of the turn, and the
+    // time-out must be reported at that instruction.
+    void expectCheckAtEveryInstruction(uint32_t setup, uint32_t turn) {
+        for (uint32_t budget = 1000; budget <= 1000 * turn; budget += 1000) {
+            VirtualMachine vm(a.program);
+            vm.instructionBudget = budget;
+            EXPECT_FALSE(vm.execute(5, report));
+            EXPECT_EQ(report.pos, setup + (budget - setup) % turn) << budget;
+        }
     }
 
     VmTestAssembler a;
@@ -159,12 +173,7 @@ TEST_F(FusedRunTest, ClockCheckFallsInsideALoopStepWhereItWouldWithoutFusion) {
     at(), a.patch(a.op(OpCode::Jump, 0), loop);
     a.patch(exit, a.op(OpCode::ReturnVoid));
     constexpr uint32_t TURN = 13;  // coprime with 1000
-    for (uint32_t budget = 1000; budget <= 1000 * TURN; budget += 1000) {
-        VirtualMachine vm(a.program);
-        vm.instructionBudget = budget;
-        EXPECT_FALSE(vm.execute(5, report));
-        EXPECT_EQ(report.pos, 1 + (budget - 1) % TURN) << budget;
-    }
+    expectCheckAtEveryInstruction(1, TURN);
 }
 
 // A loop calling f(x) = x, whose body (LoadReal, ReturnReal) returns as one step: the check
@@ -258,12 +267,50 @@ TEST_F(FusedRunTest, ClockCheckFallsInsideElementRunsWhereItWouldWithoutFusion) 
     at(), a.op(OpCode::PopReal);
     at(), a.patch(a.op(OpCode::Jump, 0), loop);
     constexpr uint32_t SETUP = 5, TURN = 47;  // 47 is coprime with 1000
-    for (uint32_t budget = 1000; budget <= 1000 * TURN; budget += 1000) {
-        VirtualMachine vm(a.program);
-        vm.instructionBudget = budget;
-        EXPECT_FALSE(vm.execute(5, report));
-        EXPECT_EQ(report.pos, SETUP + (budget - SETUP) % TURN) << budget;
-    }
+    expectCheckAtEveryInstruction(SETUP, TURN);
+}
+
+// A loop over strings, s = s + "x"; t = "a" + s; u = "b" + ("c" + "d"): the concatenation
+// with the push of its right operand (a constant or a variable), the concatenation alone and
+// the store of a string that is then dropped each run as one step. With 30 string globals
+// the push of "d" is the one that grows the string stack, so that run starts alone the first
+// time.
+TEST_F(FusedRunTest, ClockCheckFallsInsideStringRunsWhereItWouldWithoutFusion) {
+    a.program.source = std::string(24, 'x');
+    a.globals({0, 0, 0, 30, 0, 0});
+    int32_t concatenate = static_cast<int32_t>(a.program.natives.size());
+    a.program.natives.push_back(stringConcatenation());
+    uint32_t next = 0;
+    auto at = [&] { a.at = {next++, 1}; };
+    auto storePop = [&](int32_t slot) {
+        at(), a.var(OpCode::StoreString, slot);
+        at(), a.op(OpCode::PopString);
+    };
+    auto concat = [&] { at(), a.op(OpCode::CallNativeString, concatenate); };
+    at(), a.var(OpCode::ClearString, 0);
+    at(), a.var(OpCode::ClearString, 1);
+    at(), a.var(OpCode::ClearString, 2);
+    int32_t loop = a.here();
+    at(), a.var(OpCode::LoadString, 0);
+    at(), a.string("x");
+    concat();
+    storePop(0);
+    at(), a.string("a");
+    at(), a.var(OpCode::LoadString, 0);
+    concat();
+    storePop(1);
+    at(), a.string("b");
+    at(), a.string("c");
+    at(), a.string("d");
+    concat();
+    concat();
+    storePop(2);
+    at();
+    int32_t toNext = a.op(OpCode::Jump, 0);
+    a.patch(toNext, toNext + 16);
+    at(), a.patch(a.op(OpCode::Jump, 0), loop);
+    constexpr uint32_t SETUP = 3, TURN = 19;  // 19 is coprime with 1000
+    expectCheckAtEveryInstruction(SETUP, TURN);
 }
 
 // The loop's jump lands on the PushReal inside the fused run: LoadReal x once, then

@@ -7,9 +7,9 @@ using namespace Norv;
 
 namespace {
 
-// Concatenation appends onto the left operand: in place when nobody else holds its buffer and
-// there is room, never through a buffer that another string shares.
-TEST(StringAppend, ExtendsAnUnsharedBufferInPlaceAndNeverASharedOne) {
+// Concatenation appends onto the left operand: in place when there is room and its text ends
+// where its buffer's text ends, so that no other value sees a change.
+TEST(StringAppend, ExtendsABufferInPlaceOnlyAtTheEndOfItsText) {
     String text("ab");
     String shared = text;
     text.append(String("cé"));  // shared: a new buffer with room to spare
@@ -25,6 +25,31 @@ TEST(StringAppend, ExtendsAnUnsharedBufferInPlaceAndNeverASharedOne) {
     text.append(String("!"));
     EXPECT_EQ(copy.view(), "abcéd");
     EXPECT_EQ(text.view(), "abcéd!");
+}
+
+// Values sharing one buffer as prefixes of its text: the longest one extends it in place, a
+// shorter one moves to a buffer of its own, and one left alone with the buffer reclaims the
+// bytes past its end.
+TEST(StringAppend, PrefixesOfOneBufferKeepTheirOwnText) {
+    String base("ab");
+    base.append(String("c"));  // a buffer with room: "abc"
+    String shorter = base;
+    base.append(String("d"));
+    EXPECT_EQ(base.data(), shorter.data());
+    EXPECT_EQ(shorter.view(), "abc");
+    EXPECT_FALSE(shorter == base);
+    String other = shorter;
+    other.append(String("X"));  // "abcd" follows in the buffer: a copy
+    EXPECT_NE(other.data(), base.data());
+    EXPECT_EQ(other.view(), "abcX");
+    EXPECT_EQ(base.view(), "abcd");
+    base = String();
+    other = String();
+    const char* kept = shorter.data();
+    shorter.append(String("Y"));  // alone with the buffer now: in place over the old "d"
+    EXPECT_EQ(shorter.data(), kept);
+    EXPECT_EQ(shorter.view(), "abcY");
+    EXPECT_EQ(shorter.length(), 4u);
 }
 
 TEST(StringAppend, EmptySidesAndItself) {
