@@ -240,6 +240,11 @@ void cutToPart(VirtualMachine& vm, String& s, uint32_t start, uint32_t count) {
         s = String();
         return;
     }
+    // One character of a string of one-byte (so ASCII) characters: the usual cut in a loop.
+    if (count == 1 && s.byteSize() == s.length()) {
+        s = vm.asciiCharacter(s.data()[start]);
+        return;
+    }
     Range range = rangeOf(s, start, count);
     std::string_view bytes = s.view().substr(range.begin, range.end - range.begin);
     if (bytes.size() == 1 && static_cast<unsigned char>(bytes[0]) < 0x80)
