@@ -4,6 +4,8 @@
 #include "engine/core/Utf8.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <locale.h>
 #include <stdexcept>
 #include <string.h>
@@ -75,15 +77,28 @@ String splice(const String& s, Range range, const String& t) {
 
 // Byte offset of the first occurrence of `pattern` in `text` at or after `from`, or npos.
 // Searching the UTF-8 bytes finds exactly the character matches, because no character's
-// encoding starts inside another's; memmem is linear in the text length.
+// encoding starts inside another's. The pattern is not empty. Candidates are found by their first byte with memchr,
+// which is fastest on the short texts and rare first bytes of everyday searches; after a few
+// candidates that fail, memmem, linear in the text length, takes over the rest of the text,
+// so that a pattern like "aaab" in "aaaa...a" cannot make the search quadratic.
 size_t findBytes(std::string_view text, size_t from, std::string_view pattern) {
-    // Also keeps the null data pointer of an empty text away from memmem.
+    constexpr int FAILED_CANDIDATES = 8;
+    // Also keeps the null data pointer of an empty text away from memchr and memmem.
     if (pattern.size() > text.size() - from) return std::string_view::npos;
     noteWork(text.size() - from);
-    const void* hit =
-        memmem(text.data() + from, text.size() - from, pattern.data(), pattern.size());
-    return hit ? static_cast<size_t>(static_cast<const char*>(hit) - text.data())
-               : std::string_view::npos;
+    const char* begin = text.data();
+    const char* at = begin + from;
+    const char* last = begin + text.size() - pattern.size();  // where a match can start
+    for (int failed = 0; failed < FAILED_CANDIDATES; ++failed) {
+        at = static_cast<const char*>(memchr(at, pattern[0], static_cast<size_t>(last - at) + 1));
+        if (!at) return std::string_view::npos;
+        if (std::memcmp(at + 1, pattern.data() + 1, pattern.size() - 1) == 0)
+            return static_cast<size_t>(at - begin);
+        if (at == last) return std::string_view::npos;
+        ++at;
+    }
+    const void* hit = memmem(at, static_cast<size_t>(last - at) + pattern.size(), pattern.data(), pattern.size());
+    return hit ? static_cast<size_t>(static_cast<const char*>(hit) - begin) : std::string_view::npos;
 }
 
 // Position of the first occurrence of t at or after character `start` (at most the length).
@@ -95,15 +110,22 @@ double findFrom(const String& s, const String& t, uint32_t start) {
     return static_cast<double>(start + charsIn(s, from, hit));
 }
 
-// Number of the non-overlapping occurrences of t (not empty) in s, found left to right; at
-// most one unless `all`.
-uint64_t countOccurrences(std::string_view text, std::string_view t, bool all) {
+// The non-overlapping occurrences of t (not empty) in s, found left to right: their number,
+// at most one unless `all`, and where the first ones start (the rest are found again).
+struct Occurrences {
+    static constexpr size_t KEPT = 32;
     uint64_t count = 0;
+    std::array<size_t, KEPT> first;
+};
+
+Occurrences findOccurrences(std::string_view text, std::string_view t, bool all) {
+    Occurrences found;
     for (size_t at = 0; (at = findBytes(text, at, t)) != std::string_view::npos; at += t.size()) {
-        ++count;
+        if (found.count < Occurrences::KEPT) found.first[found.count] = at;
+        ++found.count;
         if (!all) break;
     }
-    return count;
+    return found;
 }
 
 // Replaces occurrences left to right, resuming after each match, so replacements never
@@ -112,7 +134,8 @@ uint64_t countOccurrences(std::string_view text, std::string_view t, bool all) {
 String replaceOccurrences(const String& s, const String& t, const String& u, bool all) {
     if (t.empty()) return s;
     std::string_view text = s.view();
-    uint64_t count = countOccurrences(text, t.view(), all);
+    Occurrences found = findOccurrences(text, t.view(), all);
+    uint64_t count = found.count;
     if (count == 0) return s;
     uint64_t bytes = text.size() - count * t.byteSize() + count * u.byteSize();
     uint64_t chars = s.length() - count * t.length() + count * u.length();
@@ -122,7 +145,7 @@ String replaceOccurrences(const String& s, const String& t, const String& u, boo
     return String::build(static_cast<size_t>(bytes), static_cast<uint32_t>(chars), [&](char* out) {
         size_t done = 0;
         for (uint64_t i = 0; i < count; ++i) {
-            size_t hit = findBytes(text, done, t.view());
+            size_t hit = i < Occurrences::KEPT ? found.first[i] : findBytes(text, done, t.view());
             out = copyBytes(out, text.substr(done, hit - done));
             out = copyBytes(out, u.view());
             done = hit + t.byteSize();

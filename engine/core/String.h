@@ -83,9 +83,15 @@ public:
     // concatenation onto one string copies the growing text a few times rather than once per
     // operator. The usual case, a short tail written in place, is inline.
     void append(const String& tail) {
-        if (buffer_ && buffer_->used == byteSize_ && tail.byteSize_ <= buffer_->capacity - byteSize_) {
-            // The tail may be a prefix of this very buffer; it ends where the copy begins.
-            std::memcpy(buffer_->bytes + byteSize_, tail.data(), tail.byteSize_);
+        if (buffer_ && tail.buffer_ && buffer_->used == byteSize_ &&
+            tail.byteSize_ <= buffer_->capacity - byteSize_) {
+            // The tail may be a prefix of this very buffer; it ends where the copy begins. A
+            // single byte (a space, a character taken out of a string) is common enough to
+            // spare the call.
+            if (tail.byteSize_ == 1)
+                buffer_->bytes[byteSize_] = tail.buffer_->bytes[0];
+            else
+                std::memcpy(buffer_->bytes + byteSize_, tail.buffer_->bytes, tail.byteSize_);
             byteSize_ += tail.byteSize_;
             charCount_ += tail.charCount_;
             buffer_->used = byteSize_;

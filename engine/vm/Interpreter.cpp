@@ -172,6 +172,15 @@ template <class Action>
     }
 }
 
+// Runs an instruction that works on the string stack alone: the real stack is neither read nor
+// changed, not even when the instruction fails (a failed run discards every stack), so its
+// registers stay as they are. Only `ip` is recorded, for the errors it may raise.
+template <class Action>
+[[gnu::always_inline]] inline void onStrings(VirtualMachine& vm, const uint8_t* ip, Action action) {
+    vm.executing = ip;
+    action();
+}
+
 // A real operand of a fused run: a variable (LoadReal) or a constant (PushReal).
 [[gnu::always_inline]] inline double operandAt(const FunctionInfo* functions, RealRegisters& reals,
                                                const uint8_t* at) {
@@ -378,7 +387,7 @@ op_MakeRealArray2D:
     throughStacks(*this, reals, ip, [this, ip] { makeArray<Type::RealArray2D>(*this, ip); });
     NORV_NEXT(16);
 op_PushString:
-    throughStacks(*this, reals, ip, [this, ip] { stringStack.push(stringConstants[operand(ip)]); });
+    onStrings(*this, ip, [this, ip] { stringStack.push(stringConstants[operand(ip)]); });
     NORV_NEXT(16);
 op_MakeStringArray:
     throughStacks(*this, reals, ip, [this, ip] { makeArray<Type::StringArray>(*this, ip); });
@@ -424,7 +433,7 @@ op_PopRealArray2D:
     throughStacks(*this, reals, ip, [this] { drop<Type::RealArray2D>(*this); });
     NORV_NEXT(12);
 op_PopString:
-    throughStacks(*this, reals, ip, [this] { drop<Type::String>(*this); });
+    onStrings(*this, ip, [this] { drop<Type::String>(*this); });
     NORV_NEXT(12);
 op_PopStringArray:
     throughStacks(*this, reals, ip, [this] { drop<Type::StringArray>(*this); });
@@ -443,7 +452,7 @@ op_ClearRealArray2D:
     throughStacks(*this, reals, ip, [this, ip] { clear<Type::RealArray2D>(*this, ip); });
     NORV_NEXT(20);
 op_ClearString:
-    throughStacks(*this, reals, ip, [this, ip] { clear<Type::String>(*this, ip); });
+    onStrings(*this, ip, [this, ip] { clear<Type::String>(*this, ip); });
     NORV_NEXT(20);
 op_ClearStringArray:
     throughStacks(*this, reals, ip, [this, ip] { clear<Type::StringArray>(*this, ip); });
@@ -464,7 +473,7 @@ op_LoadRealArray2D:
     load<Type::RealArray2D>(*this, ip);
     NORV_NEXT(20);
 op_LoadString:
-    throughStacks(*this, reals, ip, [this, ip] { load<Type::String>(*this, ip); });
+    onStrings(*this, ip, [this, ip] { load<Type::String>(*this, ip); });
     NORV_NEXT(20);
 op_LoadStringArray:
     throughStacks(*this, reals, ip, [this, ip] { load<Type::StringArray>(*this, ip); });
@@ -504,7 +513,7 @@ op_StoreRealArray2DElement: {
     NORV_NEXT(20);
 }
 op_StoreString:
-    throughStacks(*this, reals, ip, [this, ip] { store<Type::String>(*this, ip); });
+    onStrings(*this, ip, [this, ip] { store<Type::String>(*this, ip); });
     NORV_NEXT(20);
 op_StoreStringArray:
     throughStacks(*this, reals, ip, [this, ip] { store<Type::StringArray>(*this, ip); });
@@ -540,17 +549,16 @@ call_native:
 // string stack needs room for the push that the step skips); the store of a string that is
 // then dropped moves it into the variable.
 concatenate:
-    throughStacks(*this, reals, ip, [this] { concatenateStrings(*this, nullptr); });
+    onStrings(*this, ip, [this] { concatenateStrings(*this, nullptr); });
     NORV_NEXT(16);
 append_constant:
     if (countdown < 2 || !hasRoom(stringStack)) goto plain;
-    throughStacks(*this, reals, ip + 16, [this, ip] { stringStack.top().append(stringConstants[operand(ip)]); });
+    onStrings(*this, ip + 16, [this, ip] { stringStack.top().append(stringConstants[operand(ip)]); });
     countdown -= 1;
     NORV_NEXT(32);
 append_variable:
     if (countdown < 2 || !hasRoom(stringStack)) goto plain;
-    throughStacks(*this, reals, ip + 20,
-                  [this, ip] { stringStack.top().append(variable<Type::String>(*this, ip)); });
+    onStrings(*this, ip + 20, [this, ip] { stringStack.top().append(variable<Type::String>(*this, ip)); });
     countdown -= 1;
     NORV_NEXT(36);
 store_string_pop:
