@@ -184,8 +184,9 @@ template <class Action>
 // A real operand of a fused run: a variable (LoadReal) or a constant (PushReal).
 [[gnu::always_inline]] inline double operandAt(const FunctionInfo* functions, RealRegisters& reals,
                                                const uint8_t* at) {
-    if (read<int32_t>(at) == opIndex(OpCode::PushReal)) return read<double>(at + 12);
-    return realVariable(functions, reals, at);
+    if (read<int32_t>(at) == opIndex(OpCode::LoadReal)) [[likely]]
+        return realVariable(functions, reals, at);
+    return read<double>(at + 12);
 }
 
 // The element read by LoadRealArray, Load|Push, IndexRealArray at `at`, its index checked and
