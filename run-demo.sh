@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh app
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+profile=$(scripts/profile.sh)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DNORV_PROFILE_USE="$profile"
 cmake --build build -j "$(nproc)"
 if [ -x build/app/norv-demo ]; then
   exec build/app/norv-demo

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Sets up this machine, builds everything and runs the whole test suite: the release build,
+# Sets up this machine, builds everything and runs the whole test suite: the release build
+# (optimized with the execution profile that scripts/profile.sh records),
 # then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh app test
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+profile=$(scripts/profile.sh)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DNORV_PROFILE_USE="$profile"
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 

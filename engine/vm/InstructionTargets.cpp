@@ -5,6 +5,7 @@
 #include "engine/vm/RealOperations.h"
 #include "engine/vm/StringOperations.h"
 
+#include <cstring>
 #include <iterator>
 
 namespace Norv {
@@ -50,6 +51,11 @@ public:
         if (!is(at, OpCode::CallNativeReal)) return -1;
         return inlineOps_[CodeBuffer::read<int32_t>(&code_[at + 12])];
     }
+    // Whether the instruction at `load` is a LoadReal of the variable that the one at `other`
+    // names (their slot and function operands agree).
+    bool loadsSameVariable(size_t load, size_t other) const {
+        return is(load, OpCode::LoadReal) && std::memcmp(&code_[load + 12], &code_[other + 12], 8) == 0;
+    }
     bool isConcatenation(size_t at) const {
         return is(at, OpCode::CallNativeString) &&
                natives_[CodeBuffer::read<int32_t>(&code_[at + 12])].function == &concatenateStrings;
@@ -67,16 +73,23 @@ const void* compoundAt(const CodeReader& code, size_t at, const LoopTargets& t) 
     int inner = code.inlineOp(at + 60);
     int outer = code.inlineOp(at + 76);
     if (inner < 0 || outer < 0) return nullptr;
-    return t.compound[outer * INLINE_OPERATION_COUNT + inner];
+    int pair = outer * INLINE_OPERATION_COUNT + inner;
+    if (t.compoundSame[pair] && code.loadsSameVariable(at, at + 92)) return t.compoundSame[pair];
+    return t.compound[pair];
 }
 
 // The run of an assignment of binary operation `op` starting at `at`: with the jump after it
 // and, when that jump lands on a loop condition, the condition too.
 const void* stepAt(const CodeReader& code, size_t at, int op, const LoopTargets& t) {
-    if (!code.is(at + 88, OpCode::Jump)) return t.pairStore[op];
-    int condition = code.conditionAt(code.jumpTarget(at + 88));
-    if (condition >= 0 && t.loop[op * INLINE_OPERATION_COUNT + condition])
-        return t.loop[op * INLINE_OPERATION_COUNT + condition];
+    bool same = code.loadsSameVariable(at, at + 56);
+    if (!code.is(at + 88, OpCode::Jump)) return same && t.pairStoreSame[op] ? t.pairStoreSame[op] : t.pairStore[op];
+    size_t target = code.jumpTarget(at + 88);
+    int condition = code.conditionAt(target);
+    if (condition >= 0 && t.loop[op * INLINE_OPERATION_COUNT + condition]) {
+        int pair = op * INLINE_OPERATION_COUNT + condition;
+        if (same && code.loadsSameVariable(target, at) && t.loopSame[pair]) return t.loopSame[pair];
+        return t.loop[pair];
+    }
     return t.pairStoreJump[op];
 }
 

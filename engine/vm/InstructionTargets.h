@@ -16,15 +16,18 @@ struct LoopTargets {
     const void* nativeCall;         // any other native call
     const void* const* pair;        // Load|Push, Load|Push, binary operation
     const void* const* pairStore;   // ... StoreReal, PopReal
+    const void* const* pairStoreSame; // ... the first operand loading the variable stored (a op= b)
     const void* const* pairStoreJump; // ... StoreReal, PopReal, Jump (a loop's step)
     const void* const* pairJump;    // ... JumpIfFalse
     // By outer and inner operation, [outer * INLINE_OPERATION_COUNT + inner]:
     const void* const* test;        // Load|Push, Load|Push, inner, Load|Push, outer, JumpIfFalse
     const void* const* unaryTest;   // Load|Push, inner (unary), Load|Push, outer, JumpIfFalse
     const void* const* compound;    // Load|Push, Load|Push, Load|Push, inner, outer, StoreReal, PopReal
+    const void* const* compoundSame; // ... the first operand loading the variable stored (a op= b op c)
     // By step and comparison, [step * INLINE_OPERATION_COUNT + comparison]: a loop's step, its
     // jump back and the condition there, Load|Push, Load|Push, comparison, JumpIfFalse.
     const void* const* loop;
+    const void* const* loopSame;    // ... the step and the condition loading the variable stepped
     const void* const* store;       // binary operation, StoreReal, PopReal
     const void* const* jump;        // binary operation, JumpIfFalse
     const void* const* operand;     // Load|Push, unary operation

@@ -270,6 +270,9 @@ void VirtualMachine::interpret() {
     constexpr int N = INLINE_OPERATION_COUNT;
     const void* tests[N * N] = {};
     const void* compounds[N * N] = {};
+    const void* compoundsSame[N * N] = {};
+    const void* loopsSame[N * N] = {};
+    const void* pairStoresSame[N] = {};
     const void* unaryTests[N * N] = {};
     const void* loops[N * N] = {};
     const void* withStoreElements[N * N] = {};
@@ -281,7 +284,9 @@ void VirtualMachine::interpret() {
 #define NORV_UNARY_TESTS_AFTER(inner, unused) NORV_COMPARISON_OPERATIONS(NORV_UNARY_TEST, inner)
     NORV_MEASURING_OPERATIONS(NORV_UNARY_TESTS_AFTER, )
 #undef NORV_UNARY_TEST
-#define NORV_LOOP(comparison, step) loops[NORV_INDEX(step, comparison)] = &&loop_##step##_##comparison;
+#define NORV_LOOP(comparison, step)                                         \
+    loops[NORV_INDEX(step, comparison)] = &&loop_##step##_##comparison; \
+    loopsSame[NORV_INDEX(step, comparison)] = &&loop_same_##step##_##comparison;
 #define NORV_LOOPS_WITH(step, unused) NORV_COMPARISON_OPERATIONS(NORV_LOOP, step)
     NORV_STEP_OPERATIONS(NORV_LOOPS_WITH, )
 #undef NORV_LOOP
@@ -290,9 +295,15 @@ void VirtualMachine::interpret() {
 #define NORV_WITH_STORE_ELEMENTS_AFTER(inner, unused) NORV_ACCUMULATING_OPERATIONS(NORV_WITH_STORE_ELEMENT, inner)
     NORV_ARITHMETIC_OPERATIONS(NORV_WITH_STORE_ELEMENTS_AFTER, )
 #undef NORV_WITH_STORE_ELEMENT
-#define NORV_COMPOUND(outer, inner) compounds[NORV_INDEX(outer, inner)] = &&compound_##outer##_##inner;
+#define NORV_COMPOUND(outer, inner)                                            \
+    compounds[NORV_INDEX(outer, inner)] = &&compound_##outer##_##inner; \
+    compoundsSame[NORV_INDEX(outer, inner)] = &&compound_same_##outer##_##inner;
 #define NORV_COMPOUNDS_AFTER(inner, unused) NORV_ACCUMULATING_OPERATIONS(NORV_COMPOUND, inner)
     NORV_ARITHMETIC_OPERATIONS(NORV_COMPOUNDS_AFTER, )
+#define NORV_PAIR_STORE_SAME(name, unused) \
+    pairStoresSame[static_cast<int>(InlineOperation::name)] = &&pair_store_same_##name;
+    NORV_ARITHMETIC_OPERATIONS(NORV_PAIR_STORE_SAME, )
+#undef NORV_PAIR_STORE_SAME
 #undef NORV_TEST
 #undef NORV_COMPOUND
 #undef NORV_INDEX
@@ -301,12 +312,15 @@ void VirtualMachine::interpret() {
                                   .nativeCall = &&call_native,
                                   .pair = PAIR,
                                   .pairStore = PAIR_STORE,
+                                  .pairStoreSame = pairStoresSame,
                                   .pairStoreJump = PAIR_STORE_JUMP,
                                   .pairJump = PAIR_JUMP,
                                   .test = tests,
                                   .unaryTest = unaryTests,
                                   .compound = compounds,
+                                  .compoundSame = compoundsSame,
                                   .loop = loops,
+                                  .loopSame = loopsSame,
                                   .store = STORE,
                                   .jump = JUMP,
                                   .operand = OPERAND,
@@ -729,6 +743,20 @@ store_string_pop:
                 56 + operand(ip + 56), 72);
     NORV_STEP_OPERATIONS(NORV_LOOPS_WITH, )
 #undef NORV_LOOP
+// The same when the step and the condition load the variable stepped (i += 1 then i < n):
+// its address is found once, and the condition compares the value just stored.
+#define NORV_LOOP(comparison, step)                                                      \
+    loop_same_##step##_##comparison : {                                                  \
+        if (countdown < 10 || !reals.room(2)) goto plain;                                \
+        double& counter = realVariable(functions, reals, ip);                            \
+        double stepped = counter = RealOperation::step(counter, operandAt(functions, reals, ip + 20)); \
+        ip += 88 + operand(ip + 88);                                                     \
+        countdown -= 9;                                                                  \
+        NORV_BRANCH(RealOperation::comparison(stepped, operandAt(functions, reals, ip + 20)) < 0.5, \
+                    56 + operand(ip + 56), 72);                                          \
+    }
+    NORV_STEP_OPERATIONS(NORV_LOOPS_WITH, )
+#undef NORV_LOOP
 #undef NORV_LOOPS_WITH
 // `a outer (b inner c)` stored; the deepest point is all three operands on the stack.
 #define NORV_COMPOUND(outer, inner)                                                      \
@@ -740,7 +768,32 @@ store_string_pop:
     NORV_NEXT(124);
     NORV_ARITHMETIC_OPERATIONS(NORV_COMPOUNDS_AFTER, )
 #undef NORV_COMPOUND
+// The same when the first operand loads the variable stored (a outer= b inner c): its address
+// is found once.
+#define NORV_COMPOUND(outer, inner)                                                      \
+    compound_same_##outer##_##inner : {                                                  \
+        if (countdown < 7 || !reals.room(3)) goto plain;                                 \
+        double right = RealOperation::inner(operandAt(functions, reals, ip + 20),        \
+                                            operandAt(functions, reals, ip + 40));       \
+        double& target = realVariable(functions, reals, ip);                             \
+        target = RealOperation::outer(target, right);                                    \
+        countdown -= 6;                                                                  \
+        NORV_NEXT(124);                                                                  \
+    }
+    NORV_ARITHMETIC_OPERATIONS(NORV_COMPOUNDS_AFTER, )
+#undef NORV_COMPOUND
 #undef NORV_COMPOUNDS_AFTER
+// a = a op b: the variable's address is found once.
+#define NORV_PAIR_STORE_SAME(name, unused)                                               \
+    pair_store_same_##name : {                                                           \
+        if (countdown < 5 || !reals.room(2)) goto plain;                                 \
+        double& target = realVariable(functions, reals, ip);                             \
+        target = RealOperation::name(target, operandAt(functions, reals, ip + 20));      \
+        countdown -= 4;                                                                  \
+        NORV_NEXT(88);                                                                   \
+    }
+    NORV_ARITHMETIC_OPERATIONS(NORV_PAIR_STORE_SAME, )
+#undef NORV_PAIR_STORE_SAME
 assign:
     if (countdown < 3 || !reals.room(1)) goto plain;
     realVariable(functions, reals, ip + 20) = operandAt(functions, reals, ip);

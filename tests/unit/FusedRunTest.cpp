@@ -176,6 +176,58 @@ TEST_F(FusedRunTest, ClockCheckFallsInsideALoopStepWhereItWouldWithoutFusion) {
     expectCheckAtEveryInstruction(1, TURN);
 }
 
+// while (c < 10^9) { t = s + i * 2; s = s - 1; t = s - 1; i = i + 1; }, once with i as c and
+// once with t: the runs that store into the variable their first operand loads (and whose
+// loop condition loads the variable stepped) have forms of their own, and the check falls
+// between the same two instructions in either form.
+class FusedRunOnOneVariableTest : public FusedRunTest, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(FusedRunOnOneVariableTest, ClockCheckFallsWhereItWouldWithoutFusion) {
+    enum : int32_t { I, S, T };
+    a.program.source = std::string(32, 'x');
+    a.globals({3, 0, 0, 0, 0, 0});
+    int32_t add = 0, multiply = 1, subtract = 2, less = 3;
+    a.program.natives.push_back(realBinary<RealOperation::add>());
+    a.program.natives.push_back(realBinary<RealOperation::multiply>());
+    a.program.natives.push_back(realBinary<RealOperation::subtract>());
+    a.program.natives.push_back(realBinary<RealOperation::less>());
+    uint32_t next = 0;
+    auto at = [&] { a.at = {next++, 1}; };
+    auto store = [&](int32_t slot) {
+        at(), a.var(OpCode::StoreReal, slot);
+        at(), a.op(OpCode::PopReal);
+    };
+    for (int32_t slot : {I, S, T}) at(), a.var(OpCode::ClearReal, slot);
+    int32_t loop = a.here();
+    at(), a.var(OpCode::LoadReal, GetParam());
+    at(), a.real(1e9);
+    at(), a.op(OpCode::CallNativeReal, less);
+    at();
+    int32_t exit = a.op(OpCode::JumpIfFalse, 0);
+    at(), a.var(OpCode::LoadReal, S);
+    at(), a.var(OpCode::LoadReal, I);
+    at(), a.real(2);
+    at(), a.op(OpCode::CallNativeReal, multiply);
+    at(), a.op(OpCode::CallNativeReal, add);
+    store(T);
+    for (int32_t target : {S, T}) {
+        at(), a.var(OpCode::LoadReal, S);
+        at(), a.real(1);
+        at(), a.op(OpCode::CallNativeReal, subtract);
+        store(target);
+    }
+    at(), a.var(OpCode::LoadReal, I);
+    at(), a.real(1);
+    at(), a.op(OpCode::CallNativeReal, add);
+    store(I);
+    at(), a.patch(a.op(OpCode::Jump, 0), loop);
+    a.patch(exit, a.op(OpCode::ReturnVoid));
+    constexpr uint32_t SETUP = 3, TURN = 27;  // coprime with 1000
+    expectCheckAtEveryInstruction(SETUP, TURN);
+}
+
+INSTANTIATE_TEST_SUITE_P(ConditionOnTheCounterOrNot, FusedRunOnOneVariableTest, ::testing::Values(0, 2));
+
 // A loop calling f(x) = x, whose body (LoadReal, ReturnReal) returns as one step: the check
 // still falls between the same two instructions, inside the function too.
 TEST_F(FusedRunTest, ClockCheckFallsInsideAReturnOfAVariable) {
