@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Records the execution profile that the release builds of the engine are optimized with
 # (NORV_PROFILE_USE): builds an instrumented runner in build-profile and runs it over the
-# training programs, the golden test scripts and the benchmark workloads. The profile is kept
-# until a source of the engine changes. Prints the profile's directory.
+# training programs: the golden test scripts, the benchmark workloads and a long generated
+# script to compile. The profile is kept until the engine's sources, the training programs or
+# this script change. Prints the profile's directory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 data="$PWD/build-profile/data"
 stamp="$data/.recorded"
 
-if [ -f "$stamp" ] && [ -z "$(find engine library CMakeLists.txt -newer "$stamp" -print -quit)" ]; then
+if [ -f "$stamp" ] && [ -z "$(find engine library CMakeLists.txt scripts/profile.sh bench/workloads -newer "$stamp" -print -quit)" ]; then
   echo "$data"
   exit 0
 fi
@@ -33,6 +34,14 @@ while IFS= read -r script; do
 done < <(find tests/scripts -name '*.norv' | sort)
 for workload in bench/workloads/*.norv; do
   "$norv" --time-limit 600 "$workload" >/dev/null
+done
+# Compiling a long script, so that the front end's share of the profile matches its share of
+# the work when a script is long rather than when a loop runs for seconds.
+generated=$(mktemp -d)
+trap 'rm -rf "$generated"' EXIT
+python3 bench/workloads/generate_compile.py 50000 "$generated/long.norv" "$generated/long.lua"
+for round in 1 2 3 4 5 6 7 8 9 10; do
+  "$norv" --check "$generated/long.norv"
 done
 
 touch "$stamp"

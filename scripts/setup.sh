@@ -3,7 +3,7 @@
 # Usage: scripts/setup.sh [app] [test]
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev)
+packages=(cmake ninja-build g++ pkg-config python3 libgtest-dev libbenchmark-dev)
 for role in "$@"; do
   case "$role" in
     app) packages+=(libwxgtk3.2-dev fonts-liberation) ;;
