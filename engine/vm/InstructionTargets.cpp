@@ -51,6 +51,10 @@ public:
         if (!is(at, OpCode::CallNativeReal)) return -1;
         return inlineOps_[CodeBuffer::read<int32_t>(&code_[at + 12])];
     }
+    // Whether the instruction at `at` pushes a constant that remainderByWhole takes.
+    bool isWholeDivisor(size_t at) const {
+        return is(at, OpCode::PushReal) && RealOperation::isWholeDivisor(CodeBuffer::read<double>(&code_[at + 12]));
+    }
     // Whether the instruction at `load` is a LoadReal of the variable that the one at `other`
     // names (their slot and function operands agree).
     bool loadsSameVariable(size_t load, size_t other) const {
@@ -67,6 +71,8 @@ private:
     const std::vector<int>& inlineOps_;
 };
 
+constexpr int REMAINDER = static_cast<int>(InlineOperation::remainderOf);
+
 // The compound run starting at `at` (whose first two instructions are operands), or nullptr.
 const void* compoundAt(const CodeReader& code, size_t at, const LoopTargets& t) {
     if (!code.isOperand(at + 40) || !code.isStorePop(at + 92)) return nullptr;
@@ -74,7 +80,10 @@ const void* compoundAt(const CodeReader& code, size_t at, const LoopTargets& t) 
     int outer = code.inlineOp(at + 76);
     if (inner < 0 || outer < 0) return nullptr;
     int pair = outer * INLINE_OPERATION_COUNT + inner;
-    if (t.compoundSame[pair] && code.loadsSameVariable(at, at + 92)) return t.compoundSame[pair];
+    bool same = code.loadsSameVariable(at, at + 92);
+    if (inner == REMAINDER && t.compoundByWhole[outer] && code.isWholeDivisor(at + 40))
+        return same ? t.compoundSameByWhole[outer] : t.compoundByWhole[outer];
+    if (t.compoundSame[pair] && same) return t.compoundSame[pair];
     return t.compound[pair];
 }
 
@@ -105,6 +114,8 @@ const void* targetAt(const CodeReader& code, size_t at, const LoopTargets& t) {
             if (op >= 0 && t.pair[op]) {
                 if (code.isOperand(at + 56) && code.is(at + 92, OpCode::JumpIfFalse)) {
                     int outer = code.inlineOp(at + 76);
+                    if (outer >= 0 && op == REMAINDER && t.testByWhole[outer] && code.isWholeDivisor(at + 20))
+                        return t.testByWhole[outer];
                     if (outer >= 0 && t.test[outer * INLINE_OPERATION_COUNT + op])
                         return t.test[outer * INLINE_OPERATION_COUNT + op];
                 }
@@ -126,7 +137,8 @@ const void* targetAt(const CodeReader& code, size_t at, const LoopTargets& t) {
             if (outer >= 0 && t.withStoreElement[outer * INLINE_OPERATION_COUNT + op] &&
                 code.is(at + 52, OpCode::StoreRealArrayElement) && code.is(at + 72, OpCode::PopReal))
                 return t.withStoreElement[outer * INLINE_OPERATION_COUNT + op];
-            return code.is(at + 36, OpCode::JumpIfFalse) ? t.withJump[op] : t.withOperand[op];
+            if (code.is(at + 36, OpCode::JumpIfFalse)) return t.withJump[op];
+            return op == REMAINDER && code.isWholeDivisor(at) ? t.withByWhole : t.withOperand[op];
         }
         if (code.isStorePop(at + 20)) return t.assign;
         if (code.is(at + 20, OpCode::LoadRealArray) && code.isOperand(at + 40) &&

@@ -21,9 +21,14 @@ struct LoopTargets {
     const void* const* pairJump;    // ... JumpIfFalse
     // By outer and inner operation, [outer * INLINE_OPERATION_COUNT + inner]:
     const void* const* test;        // Load|Push, Load|Push, inner, Load|Push, outer, JumpIfFalse
+    const void* const* testByWhole; // [outer]: ... inner % by such a constant (x % 3 == 0)
     const void* const* unaryTest;   // Load|Push, inner (unary), Load|Push, outer, JumpIfFalse
     const void* const* compound;    // Load|Push, Load|Push, Load|Push, inner, outer, StoreReal, PopReal
     const void* const* compoundSame; // ... the first operand loading the variable stored (a op= b op c)
+    // By outer operation, compounds whose inner operation is % by a constant that is a whole
+    // number in [1, 2^31), which needs no test:
+    const void* const* compoundByWhole;
+    const void* const* compoundSameByWhole;
     // By step and comparison, [step * INLINE_OPERATION_COUNT + comparison]: a loop's step, its
     // jump back and the condition there, Load|Push, Load|Push, comparison, JumpIfFalse.
     const void* const* loop;
@@ -32,6 +37,7 @@ struct LoopTargets {
     const void* const* jump;        // binary operation, JumpIfFalse
     const void* const* operand;     // Load|Push, unary operation
     const void* const* withOperand; // Load|Push, binary operation
+    const void* withByWhole;        // PushReal, % by such a constant
     const void* const* withJump;    // ... JumpIfFalse
     const void* assign;             // Load|Push, StoreReal, PopReal
     const void* operandReturn;      // Load|Push, ReturnReal

@@ -273,6 +273,9 @@ void VirtualMachine::interpret() {
     const void* compoundsSame[N * N] = {};
     const void* loopsSame[N * N] = {};
     const void* pairStoresSame[N] = {};
+    const void* compoundsByWhole[N] = {};
+    const void* compoundsSameByWhole[N] = {};
+    const void* testsByWhole[N] = {};
     const void* unaryTests[N * N] = {};
     const void* loops[N * N] = {};
     const void* withStoreElements[N * N] = {};
@@ -304,6 +307,14 @@ void VirtualMachine::interpret() {
     pairStoresSame[static_cast<int>(InlineOperation::name)] = &&pair_store_same_##name;
     NORV_ARITHMETIC_OPERATIONS(NORV_PAIR_STORE_SAME, )
 #undef NORV_PAIR_STORE_SAME
+#define NORV_BY_WHOLE(outer, unused)                                                       \
+    compoundsByWhole[static_cast<int>(InlineOperation::outer)] = &&compound_by_whole_##outer; \
+    compoundsSameByWhole[static_cast<int>(InlineOperation::outer)] = &&compound_same_by_whole_##outer;
+    NORV_ACCUMULATING_OPERATIONS(NORV_BY_WHOLE, )
+#undef NORV_BY_WHOLE
+#define NORV_BY_WHOLE(outer, unused) testsByWhole[static_cast<int>(InlineOperation::outer)] = &&test_by_whole_##outer;
+    NORV_COMPARISON_OPERATIONS(NORV_BY_WHOLE, )
+#undef NORV_BY_WHOLE
 #undef NORV_TEST
 #undef NORV_COMPOUND
 #undef NORV_INDEX
@@ -316,15 +327,19 @@ void VirtualMachine::interpret() {
                                   .pairStoreJump = PAIR_STORE_JUMP,
                                   .pairJump = PAIR_JUMP,
                                   .test = tests,
+                                  .testByWhole = testsByWhole,
                                   .unaryTest = unaryTests,
                                   .compound = compounds,
                                   .compoundSame = compoundsSame,
+                                  .compoundByWhole = compoundsByWhole,
+                                  .compoundSameByWhole = compoundsSameByWhole,
                                   .loop = loops,
                                   .loopSame = loopsSame,
                                   .store = STORE,
                                   .jump = JUMP,
                                   .operand = OPERAND,
                                   .withOperand = WITH_OPERAND,
+                                  .withByWhole = &&with_by_whole,
                                   .withJump = WITH_JUMP,
                                   .assign = &&assign,
                                   .operandReturn = &&operand_return,
@@ -758,31 +773,53 @@ store_string_pop:
     NORV_STEP_OPERATIONS(NORV_LOOPS_WITH, )
 #undef NORV_LOOP
 #undef NORV_LOOPS_WITH
-// `a outer (b inner c)` stored; the deepest point is all three operands on the stack.
-#define NORV_COMPOUND(outer, inner)                                                      \
-    compound_##outer##_##inner : if (countdown < 7 || !reals.room(3)) goto plain;        \
-    realVariable(functions, reals, ip + 92) = RealOperation::outer(                      \
-        operandAt(functions, reals, ip),                                                 \
-        RealOperation::inner(operandAt(functions, reals, ip + 20), operandAt(functions, reals, ip + 40))); \
+// `a outer (b inner c)` stored; the deepest point is all three operands on the stack. `RIGHT`
+// computes b inner c from the instructions at ip + 20 and ip + 40. In the SAME form the first
+// operand loads the variable stored (a outer= b inner c), whose address is then found once.
+#define NORV_COMPOUND_SHAPES(LABEL, SAME, outer, RIGHT)                                  \
+    LABEL : if (countdown < 7 || !reals.room(3)) goto plain;                             \
+    realVariable(functions, reals, ip + 92) = RealOperation::outer(operandAt(functions, reals, ip), RIGHT); \
     countdown -= 6;                                                                      \
-    NORV_NEXT(124);
-    NORV_ARITHMETIC_OPERATIONS(NORV_COMPOUNDS_AFTER, )
-#undef NORV_COMPOUND
-// The same when the first operand loads the variable stored (a outer= b inner c): its address
-// is found once.
-#define NORV_COMPOUND(outer, inner)                                                      \
-    compound_same_##outer##_##inner : {                                                  \
+    NORV_NEXT(124);                                                                      \
+    SAME : {                                                                             \
         if (countdown < 7 || !reals.room(3)) goto plain;                                 \
-        double right = RealOperation::inner(operandAt(functions, reals, ip + 20),        \
-                                            operandAt(functions, reals, ip + 40));       \
+        double right = RIGHT;                                                            \
         double& target = realVariable(functions, reals, ip);                             \
         target = RealOperation::outer(target, right);                                    \
         countdown -= 6;                                                                  \
         NORV_NEXT(124);                                                                  \
     }
+#define NORV_COMPOUND(outer, inner)                                                      \
+    NORV_COMPOUND_SHAPES(compound_##outer##_##inner, compound_same_##outer##_##inner, outer, \
+                         RealOperation::inner(operandAt(functions, reals, ip + 20),      \
+                                              operandAt(functions, reals, ip + 40)))
     NORV_ARITHMETIC_OPERATIONS(NORV_COMPOUNDS_AFTER, )
 #undef NORV_COMPOUND
 #undef NORV_COMPOUNDS_AFTER
+// The same when the inner operation is % by a whole constant (a outer= b % 7).
+#define NORV_BY_WHOLE(outer, unused)                                                     \
+    NORV_COMPOUND_SHAPES(compound_by_whole_##outer, compound_same_by_whole_##outer, outer, \
+                         RealOperation::remainderByWhole(operandAt(functions, reals, ip + 20), \
+                                                         read<double>(ip + 52)))
+    NORV_ACCUMULATING_OPERATIONS(NORV_BY_WHOLE, )
+#undef NORV_BY_WHOLE
+#undef NORV_COMPOUND_SHAPES
+// `a % c` by a whole constant compared with b (x % 3 == 0).
+#define NORV_BY_WHOLE(outer, unused)                                                     \
+    test_by_whole_##outer : if (countdown < 6 || !reals.room(2)) goto plain;             \
+    countdown -= 5;                                                                      \
+    NORV_BRANCH(RealOperation::outer(RealOperation::remainderByWhole(operandAt(functions, reals, ip), \
+                                                                     read<double>(ip + 32)), \
+                                     operandAt(functions, reals, ip + 56)) < 0.5,        \
+                92 + operand(ip + 92), 108);
+    NORV_COMPARISON_OPERATIONS(NORV_BY_WHOLE, )
+#undef NORV_BY_WHOLE
+// The value below % by a whole constant.
+with_by_whole:
+    if (countdown < 2 || !reals.room(1)) goto plain;
+    reals.top[-1] = RealOperation::remainderByWhole(reals.top[-1], read<double>(ip + 12));
+    countdown -= 1;
+    NORV_NEXT(36);
 // a = a op b: the variable's address is found once.
 #define NORV_PAIR_STORE_SAME(name, unused)                                               \
     pair_store_same_##name : {                                                           \

@@ -69,6 +69,19 @@ inline double truth(bool b) { return b ? 1.0 : 0.0; }
     return wideRemainder(l, r);
 }
 
+// The remainder by a divisor known to be a whole number in [1, 2^31): a constant of the code,
+// checked when the run's targets were chosen. Only the dividend is tested.
+[[gnu::always_inline]] inline double remainderByWhole(double l, double r) {
+    int32_t li = truncateToInt32(l);
+    if (li > 0 && static_cast<double>(li) == l) return li % static_cast<int32_t>(r);
+    return wideRemainder(l, r);
+}
+
+// Whether x is a divisor that remainderByWhole takes.
+inline bool isWholeDivisor(double x) {
+    return x >= 1.0 && x < 2147483648.0 && static_cast<double>(static_cast<int32_t>(x)) == x;
+}
+
 [[gnu::always_inline]] inline double equal(double l, double r) { return truth(l == r); }
 [[gnu::always_inline]] inline double notEqual(double l, double r) { return truth(l != r); }
 [[gnu::always_inline]] inline double greater(double l, double r) { return truth(l > r); }

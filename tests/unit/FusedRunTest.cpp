@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <utility>
 
 using namespace Norv;
 using namespace Norv::Testing;
@@ -227,6 +228,69 @@ TEST_P(FusedRunOnOneVariableTest, ClockCheckFallsWhereItWouldWithoutFusion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ConditionOnTheCounterOrNot, FusedRunOnOneVariableTest, ::testing::Values(0, 2));
+
+// while (i < 10^9) { s += i % 7; t = s - i % 7; if (i % 3 == 5) {} (i + s) % 7; i += 1; }: the
+// runs whose % has a whole constant divisor have forms of their own, and the check falls
+// between the same two instructions in them.
+TEST_F(FusedRunTest, ClockCheckFallsInsideRemaindersByConstantsWhereItWouldWithoutFusion) {
+    enum : int32_t { I, S, T };
+    a.program.source = std::string(40, 'x');
+    a.globals({3, 0, 0, 0, 0, 0});
+    int32_t add = 0, subtract = 1, remainder = 2, less = 3, equal = 4;
+    a.program.natives.push_back(realBinary<RealOperation::add>());
+    a.program.natives.push_back(realBinary<RealOperation::subtract>());
+    a.program.natives.push_back(realBinary<RealOperation::remainderOf>());
+    a.program.natives.push_back(realBinary<RealOperation::less>());
+    a.program.natives.push_back(realBinary<RealOperation::equal>());
+    uint32_t next = 0;
+    auto at = [&] { a.at = {next++, 1}; };
+    auto call = [&](int32_t native) { at(), a.op(OpCode::CallNativeReal, native); };
+    auto store = [&](int32_t slot) {
+        at(), a.var(OpCode::StoreReal, slot);
+        at(), a.op(OpCode::PopReal);
+    };
+    auto toNext = [&](OpCode jump) {
+        at();
+        int32_t from = a.op(jump, 0);
+        a.patch(from, from + 16);
+    };
+    for (int32_t slot : {I, S, T}) at(), a.var(OpCode::ClearReal, slot);
+    int32_t loop = a.here();
+    at(), a.var(OpCode::LoadReal, I);
+    at(), a.real(1e9);
+    call(less);
+    at();
+    int32_t exit = a.op(OpCode::JumpIfFalse, 0);
+    for (auto [outer, target] : {std::pair{add, S}, std::pair{subtract, T}}) {
+        at(), a.var(OpCode::LoadReal, S);
+        at(), a.var(OpCode::LoadReal, I);
+        at(), a.real(7);
+        call(remainder);
+        call(outer);
+        store(target);
+    }
+    at(), a.var(OpCode::LoadReal, I);
+    at(), a.real(3);
+    call(remainder);
+    at(), a.real(5);
+    call(equal);
+    toNext(OpCode::JumpIfFalse);
+    at(), a.var(OpCode::LoadReal, I);
+    at(), a.var(OpCode::LoadReal, S);
+    call(add);
+    at(), a.real(7);
+    call(remainder);
+    at(), a.op(OpCode::PopReal);
+    toNext(OpCode::Jump);
+    at(), a.var(OpCode::LoadReal, I);
+    at(), a.real(1);
+    call(add);
+    store(I);
+    at(), a.patch(a.op(OpCode::Jump, 0), loop);
+    a.patch(exit, a.op(OpCode::ReturnVoid));
+    constexpr uint32_t SETUP = 3, TURN = 37;  // coprime with 1000
+    expectCheckAtEveryInstruction(SETUP, TURN);
+}
 
 // A loop calling f(x) = x, whose body (LoadReal, ReturnReal) returns as one step: the check
 // still falls between the same two instructions, inside the function too.
