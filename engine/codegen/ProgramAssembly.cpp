@@ -2,7 +2,7 @@
 
 #include "engine/codegen/CodeGenerator.h"
 #include "engine/core/Program.h"
-#include "engine/frontend/LargePages.h"
+#include "engine/core/LargePages.h"
 #include "engine/frontend/SyntaxTree.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/LargePages.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -127,11 +129,12 @@ struct BudgetAllocator {
     template <class U>
     BudgetAllocator(const BudgetAllocator<U>&) noexcept {}
 
+    // Large storage comes in large pages where the system has them (LargePages.h).
     T* allocate(size_t n) {
         if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
         chargeMemory(n * sizeof(T));
         try {
-            return std::allocator<T>().allocate(n);
+            return static_cast<T*>(allocateRegion(n * sizeof(T)));
         } catch (...) {
             refundMemory(n * sizeof(T));
             throw;
@@ -139,7 +142,7 @@ struct BudgetAllocator {
     }
 
     void deallocate(T* p, size_t n) noexcept {
-        std::allocator<T>().deallocate(p, n);
+        releaseRegion(p, n * sizeof(T));
         refundMemory(n * sizeof(T));
     }
 

@@ -1,6 +1,6 @@
 #include "engine/frontend/SyntaxTree.h"
 
-#include "engine/frontend/LargePages.h"
+#include "engine/core/LargePages.h"
 
 #include <algorithm>
 #include <new>

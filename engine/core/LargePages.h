@@ -4,8 +4,9 @@
 
 namespace Norv {
 
-// Compiling a long script fills tens of megabytes of fresh memory, and on many systems (virtual
-// machines above all) the first touch of each 4 KiB page is far costlier than writing it.
+// Compiling a long script, or filling a large array, writes tens of megabytes of fresh memory,
+// and on many systems (virtual machines above all) the first touch of each 4 KiB page is far
+// costlier than writing it.
 // Memory advised here is backed by 2 MiB pages where the system supports it, so a page fault
 // covers 512 times as much. It is advice only: without support nothing changes.
 inline constexpr std::size_t LARGE_PAGE_BYTES = std::size_t{2} << 20;

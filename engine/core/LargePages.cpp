@@ -1,4 +1,4 @@
-#include "engine/frontend/LargePages.h"
+#include "engine/core/LargePages.h"
 
 #include <cstdint>
 #include <new>
