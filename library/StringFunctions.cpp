@@ -42,19 +42,20 @@ size_t charsIn(const String& s, size_t byteBegin, size_t byteEnd) {
 }
 
 // The characters [pos, pos + count) of s as bytes, pos limited to the length and the range cut
-// at the end.
+// at the end. Inline: in a string of one-byte characters it is a few comparisons, and cutting
+// such strings one character at a time is common in loops.
 struct Range {
     size_t begin;
     size_t end;
     uint32_t chars;
 };
 
-Range rangeOf(const String& s, uint32_t pos, uint32_t count) {
+[[gnu::always_inline]] inline Range rangeOf(const String& s, uint32_t pos, uint32_t count) {
     pos = std::min(pos, s.length());
     count = std::min(count, s.length() - pos);
-    size_t begin = byteOffset(s, pos);
-    size_t end = s.byteSize() == s.length() ? begin + count : advance(s.view(), begin, count);
-    return {begin, end, count};
+    if (s.byteSize() == s.length()) return {pos, size_t{pos} + count, count};
+    size_t begin = advance(s.view(), 0, pos);
+    return {begin, advance(s.view(), begin, count), count};
 }
 
 // Copies the bytes to `out`; returns the end of the copy.
@@ -77,10 +78,11 @@ String splice(const String& s, Range range, const String& t) {
 
 // Byte offset of the first occurrence of `pattern` in `text` at or after `from`, or npos.
 // Searching the UTF-8 bytes finds exactly the character matches, because no character's
-// encoding starts inside another's. The pattern is not empty. Candidates are found by their first byte with memchr,
-// which is fastest on the short texts and rare first bytes of everyday searches; after a few
-// candidates that fail, memmem, linear in the text length, takes over the rest of the text,
-// so that a pattern like "aaab" in "aaaa...a" cannot make the search quadratic.
+// encoding starts inside another's. The pattern is not empty. Candidates are found by their
+// first byte with memchr, which is fastest on the short texts and rare first bytes of everyday
+// searches; after a few candidates that fail, memmem, linear in the text length, takes over
+// the rest of the text, so that a pattern like "aaab" in "aaaa...a" cannot make the search
+// quadratic.
 size_t findBytes(std::string_view text, size_t from, std::string_view pattern) {
     constexpr int FAILED_CANDIDATES = 8;
     // Also keeps the null data pointer of an empty text away from memchr and memmem.
@@ -263,13 +265,8 @@ void cutToPart(VirtualMachine& vm, String& s, uint32_t start, uint32_t count) {
         s = String();
         return;
     }
-    // One character of a string of one-byte (so ASCII) characters: the usual cut in a loop.
-    if (count == 1 && s.byteSize() == s.length()) {
-        s = vm.asciiCharacter(s.data()[start]);
-        return;
-    }
     Range range = rangeOf(s, start, count);
-    std::string_view bytes = s.view().substr(range.begin, range.end - range.begin);
+    std::string_view bytes(s.data() + range.begin, range.end - range.begin);
     if (bytes.size() == 1 && static_cast<unsigned char>(bytes[0]) < 0x80)
         s = vm.asciiCharacter(bytes[0]);
     else

@@ -51,22 +51,20 @@ void String::appendElsewhere(const String& tail) {
         *this = tail;
         return;
     }
-    size_t size = size_t{byteSize_} + tail.byteSize_;
-    uint32_t chars = charCount_ + tail.charCount_;  // taken first: the tail may be this value
     // A value that holds its buffer alone is the only one that could see the bytes past its
     // end, so those are free to overwrite.
     if (buffer_->refCount == 1) buffer_->used = byteSize_;
-    if (buffer_->used == byteSize_ && size <= buffer_->capacity) {
-        std::memcpy(buffer_->bytes + byteSize_, tail.data(), tail.byteSize_);
-        buffer_->used = static_cast<uint32_t>(size);
-        buffer_->bytes[size] = '\0';
-    } else {
-        Buffer* grown = allocate(size, size + std::min(size / 2, APPEND_SPARE));
-        std::memcpy(grown->bytes, data(), byteSize_);
-        std::memcpy(grown->bytes + byteSize_, tail.data(), tail.byteSize_);
-        release();
-        buffer_ = grown;
+    if (fitsAtEnd(tail)) {
+        writeAtEnd(tail);
+        return;
     }
+    size_t size = size_t{byteSize_} + tail.byteSize_;
+    uint32_t chars = charCount_ + tail.charCount_;  // taken first: the tail may be this value
+    Buffer* grown = allocate(size, size + std::min(size / 2, APPEND_SPARE));
+    std::memcpy(grown->bytes, data(), byteSize_);
+    std::memcpy(grown->bytes + byteSize_, tail.data(), tail.byteSize_);
+    release();
+    buffer_ = grown;
     byteSize_ = static_cast<uint32_t>(size);
     charCount_ = chars;
 }

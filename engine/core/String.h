@@ -83,22 +83,10 @@ public:
     // concatenation onto one string copies the growing text a few times rather than once per
     // operator. The usual case, a short tail written in place, is inline.
     void append(const String& tail) {
-        if (buffer_ && tail.buffer_ && buffer_->used == byteSize_ &&
-            tail.byteSize_ <= buffer_->capacity - byteSize_) {
-            // The tail may be a prefix of this very buffer; it ends where the copy begins. A
-            // single byte (a space, a character taken out of a string) is common enough to
-            // spare the call.
-            if (tail.byteSize_ == 1)
-                buffer_->bytes[byteSize_] = tail.buffer_->bytes[0];
-            else
-                std::memcpy(buffer_->bytes + byteSize_, tail.buffer_->bytes, tail.byteSize_);
-            byteSize_ += tail.byteSize_;
-            charCount_ += tail.charCount_;
-            buffer_->used = byteSize_;
-            buffer_->bytes[byteSize_] = '\0';
-            return;
-        }
-        appendElsewhere(tail);
+        if (buffer_ && tail.buffer_ && fitsAtEnd(tail))
+            writeAtEnd(tail);
+        else
+            appendElsewhere(tail);
     }
 
     // Byte-wise order, which for UTF-8 is code-point order.
@@ -126,6 +114,24 @@ private:
     // A buffer for `byteSize` (> 0) bytes, terminated, with room for `capacity` (at least
     // `byteSize`); counted against the memory budget.
     static Buffer* allocate(size_t byteSize, size_t capacity);
+    // Whether this value's text ends where its buffer's text ends and `tail` fits after it.
+    bool fitsAtEnd(const String& tail) const {
+        return buffer_->used == byteSize_ && tail.byteSize_ <= buffer_->capacity - byteSize_;
+    }
+    // Writes the tail (not empty) after this value's text in its buffer, which fitsAtEnd
+    // allowed. The tail may be a prefix of this very buffer; it ends where the copy begins. A
+    // single byte (a space, a character taken out of a string) is common enough to spare the
+    // call.
+    void writeAtEnd(const String& tail) {
+        if (tail.byteSize_ == 1)
+            buffer_->bytes[byteSize_] = tail.buffer_->bytes[0];
+        else
+            std::memcpy(buffer_->bytes + byteSize_, tail.buffer_->bytes, tail.byteSize_);
+        byteSize_ += tail.byteSize_;
+        charCount_ += tail.charCount_;
+        buffer_->used = byteSize_;
+        buffer_->bytes[byteSize_] = '\0';
+    }
     // append's other cases: an empty side, a buffer held alone whose text another value had
     // extended, a tail that does not fit.
     void appendElsewhere(const String& tail);

@@ -659,17 +659,26 @@ store_string_pop:
     NORV_INLINE_REAL_OPERATIONS(NORV_UNARY_FUSED, NORV_BINARY_FUSED)
 #undef NORV_UNARY_FUSED
 #undef NORV_BINARY_FUSED
-// `a inner b`, compared with c; the deepest point is a and b on the stack.
-#define NORV_TEST(outer, inner)                                                          \
-    test_##outer##_##inner : if (countdown < 6 || !reals.room(2)) goto plain;            \
+// `a inner b`, compared with c; the deepest point is a and b on the stack. `LEFT` computes
+// a inner b from the instructions at ip and ip + 20.
+#define NORV_TEST_SHAPE(LABEL, outer, LEFT)                                              \
+    LABEL : if (countdown < 6 || !reals.room(2)) goto plain;                             \
     countdown -= 5;                                                                      \
-    NORV_BRANCH(RealOperation::outer(RealOperation::inner(operandAt(functions, reals, ip), \
-                                                          operandAt(functions, reals, ip + 20)), \
-                                     operandAt(functions, reals, ip + 56)) < 0.5,        \
+    NORV_BRANCH(RealOperation::outer(LEFT, operandAt(functions, reals, ip + 56)) < 0.5,  \
                 92 + operand(ip + 92), 108);
+#define NORV_TEST(outer, inner)                                                          \
+    NORV_TEST_SHAPE(test_##outer##_##inner, outer,                                       \
+                    RealOperation::inner(operandAt(functions, reals, ip), operandAt(functions, reals, ip + 20)))
     NORV_ARITHMETIC_OPERATIONS(NORV_TESTS_AFTER, )
 #undef NORV_TEST
 #undef NORV_TESTS_AFTER
+// The same when the inner operation is % by a whole constant (x % 3 == 0).
+#define NORV_BY_WHOLE(outer, unused)                                                     \
+    NORV_TEST_SHAPE(test_by_whole_##outer, outer,                                        \
+                    RealOperation::remainderByWhole(operandAt(functions, reals, ip), read<double>(ip + 32)))
+    NORV_COMPARISON_OPERATIONS(NORV_BY_WHOLE, )
+#undef NORV_BY_WHOLE
+#undef NORV_TEST_SHAPE
 // `inner a`, compared with b; the deepest point is the two operands of the comparison.
 #define NORV_UNARY_TEST(outer, inner)                                                    \
     unary_test_##outer##_##inner : if (countdown < 5 || !reals.room(2)) goto plain;      \
@@ -804,16 +813,6 @@ store_string_pop:
     NORV_ACCUMULATING_OPERATIONS(NORV_BY_WHOLE, )
 #undef NORV_BY_WHOLE
 #undef NORV_COMPOUND_SHAPES
-// `a % c` by a whole constant compared with b (x % 3 == 0).
-#define NORV_BY_WHOLE(outer, unused)                                                     \
-    test_by_whole_##outer : if (countdown < 6 || !reals.room(2)) goto plain;             \
-    countdown -= 5;                                                                      \
-    NORV_BRANCH(RealOperation::outer(RealOperation::remainderByWhole(operandAt(functions, reals, ip), \
-                                                                     read<double>(ip + 32)), \
-                                     operandAt(functions, reals, ip + 56)) < 0.5,        \
-                92 + operand(ip + 92), 108);
-    NORV_COMPARISON_OPERATIONS(NORV_BY_WHOLE, )
-#undef NORV_BY_WHOLE
 // The value below % by a whole constant.
 with_by_whole:
     if (countdown < 2 || !reals.room(1)) goto plain;

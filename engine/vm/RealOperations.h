@@ -62,24 +62,23 @@ inline double truth(bool b) { return b ? 1.0 : 0.0; }
 #endif
 }
 
-[[gnu::always_inline]] inline double remainderOf(double l, double r) {
-    int32_t li = truncateToInt32(l);
-    int32_t ri = truncateToInt32(r);
-    if (li > 0 && ri > 0 && static_cast<double>(li) == l && static_cast<double>(ri) == r) return li % ri;
-    return wideRemainder(l, r);
+// Whether x is a whole number in [1, 2^31), the divisors that take the 32-bit path.
+[[gnu::always_inline]] inline bool isWholeDivisor(double x) {
+    int32_t i = truncateToInt32(x);
+    return i > 0 && static_cast<double>(i) == x;
 }
 
-// The remainder by a divisor known to be a whole number in [1, 2^31): a constant of the code,
-// checked when the run's targets were chosen. Only the dividend is tested.
+// The remainder by a divisor that isWholeDivisor accepts. Only the dividend is tested, which is
+// all that a remainder by such a constant of the code needs (checked when the run's targets
+// were chosen).
 [[gnu::always_inline]] inline double remainderByWhole(double l, double r) {
     int32_t li = truncateToInt32(l);
     if (li > 0 && static_cast<double>(li) == l) return li % static_cast<int32_t>(r);
     return wideRemainder(l, r);
 }
 
-// Whether x is a divisor that remainderByWhole takes.
-inline bool isWholeDivisor(double x) {
-    return x >= 1.0 && x < 2147483648.0 && static_cast<double>(static_cast<int32_t>(x)) == x;
+[[gnu::always_inline]] inline double remainderOf(double l, double r) {
+    return isWholeDivisor(r) ? remainderByWhole(l, r) : wideRemainder(l, r);
 }
 
 [[gnu::always_inline]] inline double equal(double l, double r) { return truth(l == r); }
