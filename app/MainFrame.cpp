@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 
+#include "app/OutputPane.h"
 #include "app/ReferenceFrame.h"
 #include "app/TextConversion.h"
 #include "engine/vm/VirtualMachine.h"
@@ -70,7 +71,7 @@ void MainFrame::createControls() {
                               wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
     auto* panelSizer = new wxBoxSizer(wxVERTICAL);
     panelSizer->AddSpacer(MARGIN);
-    editor = addTextPane(panel, panelSizer, SAMPLE_SCRIPT, 0);
+    editor = addTextPane<wxTextCtrl>(panel, panelSizer, SAMPLE_SCRIPT, 0);
     editor->SetInsertionPoint(0);  // open the script at its top, not its end
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -86,7 +87,7 @@ void MainFrame::createControls() {
     panelSizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT, MARGIN);
     panelSizer->AddSpacer(MARGIN);
 
-    output = addTextPane(panel, panelSizer, wxEmptyString, wxTE_READONLY);
+    output = addTextPane<OutputPane>(panel, panelSizer, wxEmptyString, wxTE_READONLY);
     panel->SetSizerAndFit(panelSizer);
     frameSizer->Add(panel, 1, wxEXPAND);
     SetSizerAndFit(frameSizer);
@@ -101,9 +102,9 @@ void MainFrame::addButton(wxWindow* panel, wxSizer* sizer, const wxString& label
 }
 
 // A multi-line pane in the text font, followed by the bottom margin.
-wxTextCtrl* MainFrame::addTextPane(wxWindow* panel, wxSizer* sizer, const wxString& text,
-                                   long style) {
-    auto* pane = new wxTextCtrl(panel, wxID_ANY, text, wxDefaultPosition, TEXT_PANE_SIZE,
+template <class Pane>
+Pane* MainFrame::addTextPane(wxWindow* panel, wxSizer* sizer, const wxString& text, long style) {
+    auto* pane = new Pane(panel, wxID_ANY, text, wxDefaultPosition, TEXT_PANE_SIZE,
                                 wxTE_MULTILINE | wxTE_PROCESS_TAB | style | wxTE_DONTWRAP,
                                 wxDefaultValidator, "text");
     pane->SetFont(font);
@@ -128,11 +129,13 @@ void MainFrame::bindShortcuts(int executeId) {
 // thread). The window reports that like any other error rather than letting it end the program
 // and take the user's unsaved script with it.
 void MainFrame::onExecute(wxCommandEvent&) {
+    InputBlocker::Run busy(inputBlocker);
     try {
         executeScript();
     } catch (const std::exception& error) {
         appendOutput(toWxString(std::string("Error: Internal exception (") + error.what() + ").\n"));
     }
+    output->flush();
 }
 
 void MainFrame::executeScript() {
@@ -140,7 +143,7 @@ void MainFrame::executeScript() {
     Program program;
     ErrorReport report;
     output->Clear();
-    output->Update();
+    output->paint();
 
     wxStopWatch watch;
     if (!builtins.compile(source, program, report)) return reportError(report);
@@ -190,14 +193,7 @@ void MainFrame::closeReferenceWindow() {
 
 std::string MainFrame::referenceText() const { return Norv::referenceText(builtins); }
 
-// Paints at once: while a script runs, the event loop does not, so without Update() the
-// output would appear only when the script ends.
-void MainFrame::appendOutput(const wxString& text) {
-    output->AppendText(text);
-    output->ShowPosition(output->GetLastPosition());
-    output->Refresh();
-    output->Update();
-}
+void MainFrame::appendOutput(const wxString& text) { output->write(text); }
 
 void MainFrame::print(VirtualMachine& vm, void* context) {
     const String text = vm.stringStack.pop();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/InputBlocker.h"
 #include "library/Builtins.h"
 
 #include <string>
@@ -12,6 +13,7 @@ class wxTextCtrl;
 
 namespace Norv {
 
+class OutputPane;
 class ReferenceFrame;
 class VirtualMachine;
 
@@ -35,7 +37,8 @@ private:
     void createControls();
     void addButton(wxWindow* panel, wxSizer* sizer, const wxString& label,
                    void (MainFrame::*handler)(wxCommandEvent&));
-    wxTextCtrl* addTextPane(wxWindow* panel, wxSizer* sizer, const wxString& text, long style);
+    template <class Pane>
+    Pane* addTextPane(wxWindow* panel, wxSizer* sizer, const wxString& text, long style);
     void bindShortcuts(int executeId);
 
     void onExecute(wxCommandEvent& event);
@@ -50,9 +53,10 @@ private:
 
     wxFont font;
     wxTextCtrl* editor = nullptr;
-    wxTextCtrl* output = nullptr;
+    OutputPane* output = nullptr;
     ReferenceFrame* referenceFrame = nullptr;
     Builtins builtins;
+    InputBlocker inputBlocker;
 };
 
 }  // namespace Norv

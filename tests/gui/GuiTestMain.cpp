@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
@@ -77,7 +78,14 @@ int main(int argc, char** argv) {
     startScript = Norv::MainFrameProbe(mainFrame()).editor().GetValue();
     settle();
 
-    int status = RUN_ALL_TESTS();
+    int status = 0;
+    {
+        // In the program the window's handlers run inside the event loop; here the tests call
+        // them from outside it, so a loop is made active (not run) for what they do with it.
+        wxGUIEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        status = RUN_ALL_TESTS();
+    }
     if (!closingEndsTheEventLoop() || failedOutsideTests) status = 1;
     wxTheApp->OnExit();
     wxEntryCleanup();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MainFrame.h"
+#include "app/OutputPane.h"
 #include "app/ReferenceFrame.h"
 
 #include <functional>
