@@ -2,6 +2,7 @@
 
 #include "app/OutputPane.h"
 #include "app/ReferenceFrame.h"
+#include "app/ScriptEditor.h"
 #include "app/TextConversion.h"
 #include "engine/vm/VirtualMachine.h"
 #include "library/ReferenceText.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr int TIME_LIMIT_SECONDS = 5;
 constexpr int MARGIN = 8;
 constexpr int BUTTON_GAP = 4;
+constexpr int TEXT_INDENT = 4;
 const wxSize TEXT_PANE_SIZE(500, 220);
 
 const char* const SAMPLE_SCRIPT =
@@ -71,7 +73,7 @@ void MainFrame::createControls() {
                               wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
     auto* panelSizer = new wxBoxSizer(wxVERTICAL);
     panelSizer->AddSpacer(MARGIN);
-    editor = addTextPane<wxTextCtrl>(panel, panelSizer, SAMPLE_SCRIPT, 0);
+    editor = addTextPane<ScriptEditor>(panel, panelSizer, SAMPLE_SCRIPT, 0);
     editor->SetInsertionPoint(0);  // open the script at its top, not its end
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -108,6 +110,7 @@ Pane* MainFrame::addTextPane(wxWindow* panel, wxSizer* sizer, const wxString& te
                                 wxTE_MULTILINE | wxTE_PROCESS_TAB | style | wxTE_DONTWRAP,
                                 wxDefaultValidator, "text");
     pane->SetFont(font);
+    pane->SetMargins(TEXT_INDENT);  // keeps the text off the pane's left border
     sizer->Add(pane, 1, wxEXPAND | wxLEFT | wxRIGHT, MARGIN);
     sizer->AddSpacer(MARGIN);
     return pane;
@@ -142,6 +145,7 @@ void MainFrame::executeScript() {
     const std::string source = editor->GetValue().utf8_string();
     Program program;
     ErrorReport report;
+    editor->unmarkError();
     output->Clear();
     output->paint();
 
@@ -154,19 +158,20 @@ void MainFrame::executeScript() {
     appendOutput(wxString::Format("\nExecuted in %ld ms.\n", watch.Time()));
 }
 
-// Shows the error text and selects the offending stretch in the editor. Both controls count
+// Shows the error text and marks the offending stretch in the editor. Both controls count
 // characters, as the report does; the clamp covers a stretch reaching past the end of text.
 void MainFrame::reportError(const ErrorReport& report) {
     appendOutput(toWxString(report.text) + "\n");
     const long last = editor->GetLastPosition();
     const long from = std::min<long>(report.pos, last);
     const long to = std::min<long>(from + report.length, last);
-    editor->SetSelection(from, to);
-    editor->ShowPosition(from);
+    editor->markError(from, to);
 }
 
 void MainFrame::onClearScript(wxCommandEvent&) {
-    if (wxMessageBox("Are you sure?", "Clear script", wxYES_NO | wxICON_QUESTION, this) == wxYES)
+    // "No" is the default, so that Enter or Space cannot wipe the script by accident.
+    if (wxMessageBox("Are you sure?", "Clear script", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
+                     this) == wxYES)
         editor->Clear();
 }
 

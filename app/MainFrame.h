@@ -14,6 +14,7 @@ class wxTextCtrl;
 namespace Norv {
 
 class OutputPane;
+class ScriptEditor;
 class ReferenceFrame;
 class VirtualMachine;
 
@@ -52,7 +53,7 @@ private:
     static void print(VirtualMachine& vm, void* context);
 
     wxFont font;
-    wxTextCtrl* editor = nullptr;
+    ScriptEditor* editor = nullptr;
     OutputPane* output = nullptr;
     ReferenceFrame* referenceFrame = nullptr;
     Builtins builtins;

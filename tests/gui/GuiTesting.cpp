@@ -52,6 +52,10 @@ std::string saveScreenshot(wxTopLevelWindow& window, const std::string& name) {
     window.Refresh();
     window.Update();
     settle();
+    return captureScreenshot(window, name);
+}
+
+std::string captureScreenshot(const wxTopLevelWindow& window, const std::string& name) {
     std::filesystem::create_directories(screenshotDirectory());
     const std::string path = screenshotDirectory() + "/" + name;
     // The X server knows the top-level window by its title.

@@ -2,6 +2,7 @@
 
 #include "app/MainFrame.h"
 #include "app/OutputPane.h"
+#include "app/ScriptEditor.h"
 #include "app/ReferenceFrame.h"
 
 #include <functional>
@@ -53,6 +54,8 @@ bool yieldUntil(const std::function<bool()>& done, int milliseconds);
 // Writes a PNG of a top-level window as the X server shows it; returns the file's path, or
 // an empty string when that failed.
 std::string saveScreenshot(wxTopLevelWindow& window, const std::string& name);
+// The same without painting first: the window exactly as it is on screen at this moment.
+std::string captureScreenshot(const wxTopLevelWindow& window, const std::string& name);
 
 }  // namespace GuiTesting
 
