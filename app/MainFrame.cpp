@@ -24,7 +24,6 @@ namespace {
 constexpr int TIME_LIMIT_SECONDS = 5;
 constexpr int MARGIN = 8;
 constexpr int BUTTON_GAP = 4;
-constexpr int TEXT_INDENT = 4;
 const wxSize TEXT_PANE_SIZE(500, 220);
 
 const char* const SAMPLE_SCRIPT =
@@ -110,7 +109,6 @@ Pane* MainFrame::addTextPane(wxWindow* panel, wxSizer* sizer, const wxString& te
                                 wxTE_MULTILINE | wxTE_PROCESS_TAB | style | wxTE_DONTWRAP,
                                 wxDefaultValidator, "text");
     pane->SetFont(font);
-    pane->SetMargins(TEXT_INDENT);  // keeps the text off the pane's left border
     sizer->Add(pane, 1, wxEXPAND | wxLEFT | wxRIGHT, MARGIN);
     sizer->AddSpacer(MARGIN);
     return pane;

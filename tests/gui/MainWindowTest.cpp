@@ -79,8 +79,24 @@ std::pair<long, long> selectionOf(const wxTextCtrl& pane) {
     return {from, to};
 }
 
-std::pair<long, long> stretchOf(const ErrorReport& report) {
-    return {report.pos, report.pos + report.length};
+// The error's stretch is highlighted, the text just around it is not, and the caret stands at
+// its start with nothing selected, so the next key typed cannot replace it.
+void expectErrorMarked(wxTextCtrl& editor, const ErrorReport& report) {
+    const auto background = [&editor](long position) {
+        wxTextAttr style;
+        return editor.GetStyle(position, style) && style.HasBackgroundColour()
+                   ? style.GetBackgroundColour()
+                   : editor.GetBackgroundColour();
+    };
+    const long from = long(report.pos), to = long(report.pos + report.length);
+    EXPECT_EQ(selectionOf(editor), std::make_pair(from, from));
+    EXPECT_EQ(editor.GetInsertionPoint(), from);
+    EXPECT_NE(background(from), editor.GetBackgroundColour());
+    EXPECT_EQ(background(to - 1), background(from));
+    if (from > 0) {
+        EXPECT_EQ(background(from - 1), editor.GetBackgroundColour());
+    }
+    EXPECT_EQ(background(to), editor.GetBackgroundColour());
 }
 
 // Answers the "Clear script" question and checks that it is the expected one.
@@ -93,6 +109,7 @@ protected:
         EXPECT_EQ(dialog->GetMessage(), "Are you sure?");
         EXPECT_EQ(dialog->GetCaption(), "Clear script");
         EXPECT_TRUE(dialog->GetMessageDialogStyle() & wxYES_NO);
+        EXPECT_TRUE(dialog->GetMessageDialogStyle() & wxNO_DEFAULT);
         return answer_;
     }
 
@@ -177,8 +194,8 @@ TEST_F(MainWindowTest, ExecutingAgainClearsThePreviousOutput) {
 }
 
 // The error lies below the editor's first screenful, after characters outside the ASCII range:
-// the selection counts characters, and the editor scrolls to it.
-TEST_F(MainWindowTest, SyntaxErrorShowsOnlyTheReportAndSelectsItsStretch) {
+// the highlight counts characters, and the editor scrolls to it with a line of context above.
+TEST_F(MainWindowTest, SyntaxErrorShowsOnlyTheReportAndMarksItsStretch) {
     std::string source = "string s;\ns = \"\xC3\xA4\xE2\x82\xAC\xF0\x9D\x84\x9E\";\nreal x;\n";
     for (int i = 0; i < 40; ++i) source += "x = x + 1;\n";
     source += "x = (1 + ;\n";
@@ -187,14 +204,22 @@ TEST_F(MainWindowTest, SyntaxErrorShowsOnlyTheReportAndSelectsItsStretch) {
     ASSERT_GT(report.pos, 400u);
     execute(source);
     EXPECT_EQ(probe.output().GetValue(), toWxString(report.text) + "\n");
-    EXPECT_EQ(selectionOf(probe.editor()), stretchOf(report));
-    // The text view scrolls once it has laid out the new text, which takes a few frames.
     wxTextCtrl& editor = probe.editor();
-    const auto inView = [&] {
+    expectErrorMarked(editor, report);
+    // The text view scrolls once it has laid out the new text, which takes a few frames.
+    const auto inViewWithContext = [&] {
         const wxPoint shown = editor.PositionToCoords(report.pos);
-        return shown.y >= 0 && shown.y + editor.GetCharHeight() <= editor.GetClientSize().y;
+        const int line = editor.GetCharHeight();
+        return shown.y >= line && shown.y + 2 * line <= editor.GetClientSize().y;
     };
-    EXPECT_TRUE(yieldUntil(inView, 3000)) << editor.PositionToCoords(report.pos).y;
+    EXPECT_TRUE(yieldUntil(inViewWithContext, 3000)) << editor.PositionToCoords(report.pos).y;
+    EXPECT_FALSE(saveScreenshot(frame, "error-highlight.png").empty());
+
+    editor.WriteText("x");  // typing removes the highlight and replaces nothing
+    EXPECT_EQ(editor.GetValue().length(), wxString::FromUTF8(source).length() + 1);
+    wxTextAttr style;
+    ASSERT_TRUE(editor.GetStyle(report.pos, style));
+    EXPECT_TRUE(!style.HasBackgroundColour() || style.GetBackgroundColour() == editor.GetBackgroundColour());
 }
 
 TEST_F(MainWindowTest, RunTimeErrorFollowsTheOutputPrintedBeforeIt) {
@@ -208,7 +233,7 @@ TEST_F(MainWindowTest, RunTimeErrorFollowsTheOutputPrintedBeforeIt) {
     EXPECT_TRUE(isTimingLine(lines[0], "Parsed")) << lines[0];
     const wxString expectedRest = wxString::FromUTF8("\nbefore \xE2\x9C\x93\n") + toWxString(report.text) + "\n";
     EXPECT_TRUE(probe.output().GetValue().EndsWith(expectedRest)) << probe.output().GetValue();
-    EXPECT_EQ(selectionOf(probe.editor()), stretchOf(report));
+    expectErrorMarked(probe.editor(), report);
 }
 
 // NUL, an encoded surrogate and stray bytes would make the toolkit drop or truncate the text.
@@ -231,6 +256,29 @@ TEST_F(MainWindowTest, ClearScriptAsksFirst) {
     EXPECT_EQ(probe.editor().GetValue(), initialScript());
     wxTEST_DIALOG(probe.click(ClearScript), AnswerClearScript(wxID_YES));
     EXPECT_TRUE(probe.editor().IsEmpty());
+}
+
+// The keys arrive through the X server, as the user presses them.
+TEST_F(MainWindowTest, ClearedScriptComesBackWithUndo) {
+    wxTextCtrl& editor = probe.editor();
+    wxTEST_DIALOG(probe.click(ClearScript), AnswerClearScript(wxID_YES));
+    ASSERT_TRUE(editor.IsEmpty());
+    wxUIActionSimulator keyboard;
+    editor.SetFocus();
+    keyboard.MouseMove(editor.GetScreenRect().GetPosition() + wxPoint(20, 20));
+    settle();
+    const auto press = [&](int key, int modifiers) {
+        keyboard.Char(key, modifiers);
+        settle();
+    };
+    press('z', wxMOD_CONTROL);
+    EXPECT_EQ(editor.GetValue(), initialScript());
+    press('y', wxMOD_CONTROL);
+    EXPECT_TRUE(editor.IsEmpty());
+    press('z', wxMOD_CONTROL);
+    EXPECT_EQ(editor.GetValue(), initialScript());
+    press('z', wxMOD_CONTROL | wxMOD_SHIFT);
+    EXPECT_TRUE(editor.IsEmpty());
 }
 
 // The shortcuts arrive as real key presses through the X server.

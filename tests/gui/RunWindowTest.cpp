@@ -51,7 +51,10 @@ struct Sighting {
 
 class RunWindowTest : public testing::Test {
 protected:
+    // The screenshots see what covers the main window, so no reference window may be open.
     void SetUp() override {
+        frame.closeReferenceWindow();
+        frame.Raise();
         probe.output().Clear();
         settle();
     }
