@@ -106,8 +106,8 @@ void MainFrame::addButton(wxWindow* panel, wxSizer* sizer, const wxString& label
 template <class Pane>
 Pane* MainFrame::addTextPane(wxWindow* panel, wxSizer* sizer, const wxString& text, long style) {
     auto* pane = new Pane(panel, wxID_ANY, text, wxDefaultPosition, TEXT_PANE_SIZE,
-                                wxTE_MULTILINE | wxTE_PROCESS_TAB | style | wxTE_DONTWRAP,
-                                wxDefaultValidator, "text");
+                          wxTE_MULTILINE | wxTE_PROCESS_TAB | style | wxTE_DONTWRAP,
+                          wxDefaultValidator, "text");
     pane->SetFont(font);
     sizer->Add(pane, 1, wxEXPAND | wxLEFT | wxRIGHT, MARGIN);
     sizer->AddSpacer(MARGIN);
