@@ -232,4 +232,18 @@ TEST(NumberFormatting, ScientificDigitsBeyondSixtyFourBitsAreTheNumbersOwn) {
     EXPECT_EQ(format(-1e-305, 2, 6, S), "-1.00e-305");
 }
 
+// Formatting a long array reads the clock as it goes: each element counts as work beyond
+// the bytes its text adds.
+TEST_F(ConversionsTest, FormattingALongArrayIsMeteredAsItGoes) {
+    int checks = 0;
+    MemoryBudget budget(uint64_t{1} << 30, [](void* n) { ++*static_cast<int*>(n); }, &checks);
+    MemoryBudget::Scope scope(budget);
+    auto* array = new RealArray();
+    array->items.assign(2'000'000, 0.5);
+    vm.realArrayStack.push(array);
+    checks = 0;
+    call("to_string", {Type::RealArray});
+    EXPECT_GE(checks, 4);
+}
+
 }  // namespace

@@ -180,4 +180,15 @@ TEST_F(StringFunctionsTest, CaseMappingIsPerCharacter) {
     EXPECT_EQ(text("string_upper", "\xC1\x81"), "\xC1\x81");
 }
 
+// Mapping a long text reads the clock as it goes, once per 32 MiB of work, not once per call.
+TEST_F(StringFunctionsTest, CaseMappingOfALongTextIsMeteredAsItGoes) {
+    int checks = 0;
+    MemoryBudget budget(uint64_t{1} << 30, [](void* n) { ++*static_cast<int*>(n); }, &checks);
+    MemoryBudget::Scope scope(budget);
+    push(std::string(size_t{64} << 20, 'a'));
+    checks = 0;
+    call("string_upper", {Type::String});
+    EXPECT_GE(checks, 3);  // the room made for the result, then the text mapped
+}
+
 }  // namespace
