@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <string>
@@ -147,6 +148,28 @@ private:
     MemoryBudget* budget_;
     bool owner_;
 };
+
+// A charge for storage allocated outside the budget's allocators, held while it lives: each
+// entry is the byte size of one allocation.
+class HeldCharge {
+public:
+    explicit HeldCharge(std::initializer_list<size_t> allocations) {
+        for (size_t bytes : allocations)
+            if (bytes > 0) cost_ += allocationCost(bytes);
+        chargeMemory(cost_);
+    }
+    ~HeldCharge() { refundMemory(cost_); }
+    HeldCharge(const HeldCharge&) = delete;
+    HeldCharge& operator=(const HeldCharge&) = delete;
+
+private:
+    size_t cost_ = 0;
+};
+
+template <class Vector>
+size_t vectorBytes(const Vector& v) {
+    return v.capacity() * sizeof(typename Vector::value_type);
+}
 
 // Storage from malloc, charged to the current budget at the allocator's cost. A request over
 // the budget fails before anything is allocated.

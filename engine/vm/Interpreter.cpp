@@ -364,6 +364,8 @@ void VirtualMachine::interpret() {
     const std::vector<int> inlineOps = inlineOperations(program.natives);
     const std::vector<int32_t> realLocals = realOnlyLocals(program.functionInfos);
     const std::vector<const void*> targets = instructionTargets(program.code, program.natives, loopTargets);
+    // The tables grow with the program and live as long as the run: they count like its values.
+    const HeldCharge tableCharge({vectorBytes(inlineOps), vectorBytes(realLocals), vectorBytes(targets)});
     // Every instruction starts at a multiple of four bytes and owns the 8-byte target at twice
     // its byte offset into the table: one scaled address, no division, in the dispatch.
     static_assert(sizeof(const void*) == 8);
