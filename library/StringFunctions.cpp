@@ -216,9 +216,9 @@ size_t mapCharacters(std::string& out, std::string_view text, size_t from, size_
 
 // The mapped text is built aside first, since its length is known only at the end; room for
 // the usual case, the same length, is made and charged at once. A long text is mapped a block
-// at a time into a small buffer: each block is noted as work of the run, so that the time
-// limit holds, and the text grows (charged) only by what its blocks really need. In a short
-// one, growth past the room made stays small.
+// at a time into a buffer with room for any block's mapping (a character's encoding grows by
+// half at most): each block is noted as work of the run, so that the time limit holds, and
+// the text grows (charged) only by what its blocks really need.
 template <char (*ASCII)(char), WideMapping WIDE>
 String mapCase(const String& s) {
     constexpr size_t BLOCK = size_t{1} << 20;
@@ -228,9 +228,12 @@ String mapCase(const String& s) {
     scratch.makeRoom(out, text.size());
     if (text.size() <= BLOCK) {
         mapCharacters<ASCII, WIDE>(out, text, 0, text.size());
+        scratch.cover(out);
         return String(out, s.length());
     }
     std::string block;
+    block.reserve(2 * BLOCK);
+    const HeldCharge blockCharge({block.capacity() + 1});
     for (size_t i = 0; i < text.size();) {
         size_t end = std::min(text.size(), i + BLOCK);
         noteWork(end - i);
