@@ -5,7 +5,6 @@
 #include "engine/core/TypeCode.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 #include <vector>
 
