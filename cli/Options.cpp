@@ -1,5 +1,6 @@
 #include "cli/Options.h"
 
+#include "cli/SourceFile.h"
 #include "engine/core/MemoryBudget.h"
 
 #include <array>
@@ -158,8 +159,9 @@ private:
 ParsedOptions parseOptions(const std::vector<std::string>& args) { return ArgumentReader(args).read(); }
 
 std::string usageText() {
+    std::string maxScript = std::to_string(MAX_SOURCE_MIB) + " MiB";
     return "Usage: norv [options] FILE\n"
-           "Compiles and runs the script in FILE ('-' reads standard input).\n"
+           "Compiles and runs the script in FILE ('-' reads standard input), at most " + maxScript + ".\n"
            "\n"
            "Options:\n"
            "  --check               compile only: print nothing and exit 0 on success\n"
@@ -174,8 +176,9 @@ std::string usageText() {
            "  --help                print this text\n"
            "  --version             print the version\n"
            "\n"
-           "Exit status: 0 success, 1 compile error, 2 run-time error or time-out, 64 usage error,\n"
-           "65 input is not valid UTF-8, 66 the file cannot be read.\n";
+           "Exit status: 0 success, 1 compile error, 2 run-time error or time-out, 64 usage error\n"
+           "(also a script longer than " + maxScript + "), 65 input is not valid UTF-8, 66 the file cannot be\n"
+           "read, 74 output could not be written (quietly when the reader closed the pipe).\n";
 }
 
 }  // namespace Norv::Cli

@@ -1,37 +1,67 @@
 #include "cli/OutputWriter.h"
 
+#include "engine/core/MemoryBudget.h"
 #include "engine/vm/VirtualMachine.h"
 
+#include <cerrno>
+#include <system_error>
+
 namespace Norv::Cli {
+
+namespace {
+
+// A long text goes out in pieces of this size, each noted as work of the run.
+constexpr size_t WRITE_PIECE = size_t{1} << 20;
+
+}  // namespace
 
 OutputWriter::OutputWriter(std::FILE* stream) : stream_(stream) { buffer_.reserve(FLUSH_SIZE); }
 
 OutputWriter::~OutputWriter() { flush(); }
 
-void OutputWriter::writeLine(std::string_view text) {
-    // A line longer than the buffer goes out directly instead of growing the buffer to its size.
+void OutputWriter::write(std::string_view text) {
+    // A text longer than the buffer goes out directly instead of growing the buffer to its size.
     if (text.size() >= FLUSH_SIZE) {
         flush();
-        std::fwrite(text.data(), 1, text.size(), stream_);
-        std::fputc('\n', stream_);
+        writeDirect(text);
         return;
     }
     buffer_.append(text);
-    buffer_ += '\n';
     if (buffer_.size() >= FLUSH_SIZE) flush();
 }
 
-void OutputWriter::flush() {
-    std::fwrite(buffer_.data(), 1, buffer_.size(), stream_);
-    std::fflush(stream_);
-    buffer_.clear();
+void OutputWriter::writeLine(std::string_view text) {
+    write(text);
+    write("\n");
 }
+
+bool OutputWriter::flush() {
+    writeDirect(buffer_);
+    buffer_.clear();
+    if (!failed() && std::fflush(stream_) != 0) noteFailure();
+    return !failed();
+}
+
+void OutputWriter::writeDirect(std::string_view text) {
+    while (!text.empty() && !failed()) {
+        std::string_view piece = text.substr(0, WRITE_PIECE);
+        noteWork(piece.size());
+        if (std::fwrite(piece.data(), 1, piece.size(), stream_) != piece.size()) noteFailure();
+        text.remove_prefix(piece.size());
+    }
+}
+
+void OutputWriter::noteFailure() { error_ = errno != 0 ? errno : EIO; }
 
 NativeHandler OutputWriter::printHandler() { return {&OutputWriter::print, this}; }
 
-void OutputWriter::print(VirtualMachine& vm, void* writer) {
+// Once output is lost the run stops; the runner reports the failed write instead of the run's
+// own report.
+void OutputWriter::print(VirtualMachine& vm, void* context) {
+    auto* writer = static_cast<OutputWriter*>(context);
     String text = vm.stringStack.pop();
-    static_cast<OutputWriter*>(writer)->writeLine(text.view());
+    writer->writeLine(text.view());
+    if (writer->failed()) throw std::system_error(writer->error(), std::generic_category());
 }
 
 }  // namespace Norv::Cli

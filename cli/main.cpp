@@ -9,8 +9,11 @@
 #include "library/Random.h"
 #include "library/ReferenceText.h"
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -19,7 +22,7 @@ namespace Norv::Cli {
 
 namespace {
 
-// Exit statuses, following the conventional values for usage, data and input errors.
+// Exit statuses, following the conventional values for usage, data, input and output errors.
 enum ExitStatus : int {
     SUCCESS = 0,
     COMPILE_ERROR = 1,
@@ -28,6 +31,7 @@ enum ExitStatus : int {
     INVALID_UTF8 = 65,
     UNREADABLE_FILE = 66,
     INTERNAL_ERROR = 70,
+    OUTPUT_FAILED = 74,
 };
 
 // Wall-clock milliseconds for the --timing lines.
@@ -42,8 +46,6 @@ public:
 private:
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
-
-void writeOut(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
 void writeError(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
@@ -63,15 +65,30 @@ void registerPrint(Builtins& builtins, OutputWriter& output) {
 // counts characters of a valid UTF-8 text.
 int loadSource(const std::string& file, std::string& source) {
     std::string reason;
-    if (!readSource(file, source, reason)) {
+    ReadOutcome outcome = readSource(file, source, reason);
+    if (outcome == ReadOutcome::Unreadable) {
         writeError("norv: cannot read " + displayName(file) + ": " + reason);
         return UNREADABLE_FILE;
+    }
+    if (outcome == ReadOutcome::TooLarge) {
+        writeError("norv: " + displayName(file) + " is too large: a script may have at most " +
+                   std::to_string(MAX_SOURCE_MIB) + " MiB");
+        return USAGE_ERROR;
     }
     size_t bad = Utf8::firstInvalidByte(source);
     if (bad == source.size()) return SUCCESS;
     writeError("norv: " + displayName(file) +
                " is not valid UTF-8: invalid byte sequence at byte offset " + std::to_string(bad));
     return INVALID_UTF8;
+}
+
+// Output that could not be written turns any outcome into a failure. A reader that closed
+// the pipe asked for no more, so that ends quietly; any other failure is reported.
+int finishOutput(OutputWriter& output, int status) {
+    if (output.flush()) return status;
+    if (output.error() != EPIPE)
+        writeError(std::string("norv: cannot write standard output: ") + std::strerror(output.error()));
+    return OUTPUT_FAILED;
 }
 
 int execute(const Options& options, Program& program, OutputWriter& output) {
@@ -82,11 +99,12 @@ int execute(const Options& options, Program& program, OutputWriter& output) {
     ErrorReport report;
     Stopwatch watch;
     bool ok = run(program, options.timeLimitSeconds, report, options.memoryLimitBytes);
-    output.flush();
-    if (!ok) {
-        writeError(report.text);
-        return RUN_ERROR;
-    }
+    // A run stopped by a failed write has no report of its own worth showing.
+    bool stoppedByOutput = output.failed();
+    bool delivered = output.flush();
+    if (!ok && !stoppedByOutput) writeError(report.text);
+    if (!delivered) return finishOutput(output, RUN_ERROR);
+    if (!ok) return RUN_ERROR;
     writeTiming(options, "Executed", watch);
     return SUCCESS;
 }
@@ -108,28 +126,31 @@ int compileAndRun(const Options& options) {
     writeTiming(options, "Parsed", watch);
     if (options.action == Action::Check) return SUCCESS;
     if (options.action == Action::Disassemble) {
-        writeOut(disassemble(program));
-        return SUCCESS;
+        output.write(disassemble(program));
+        return finishOutput(output, SUCCESS);
     }
     return execute(options, program, output);
+}
+
+int printText(std::string_view text) {
+    OutputWriter output(stdout);
+    output.write(text);
+    return finishOutput(output, SUCCESS);
 }
 
 int printReference() {
     OutputWriter output(stdout);
     Builtins builtins;
     registerPrint(builtins, output);
-    writeOut(referenceText(builtins));
-    return SUCCESS;
+    return printText(referenceText(builtins));
 }
 
 int perform(const Options& options) {
     switch (options.action) {
     case Action::Help:
-        writeOut(usageText());
-        return SUCCESS;
+        return printText(usageText());
     case Action::Version:
-        writeOut("norv " NORV_VERSION "\n");
-        return SUCCESS;
+        return printText("norv " NORV_VERSION "\n");
     case Action::Reference:
         return printReference();
     default:
@@ -143,6 +164,9 @@ int perform(const Options& options) {
 
 int main(int argc, char** argv) {
     using namespace Norv::Cli;
+    // A reader that closes the pipe makes the next write fail with EPIPE, which the output
+    // writer handles, instead of killing the process.
+    std::signal(SIGPIPE, SIG_IGN);
     ParsedOptions parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
         writeError("norv: " + parsed.error + " (see 'norv --help')");

@@ -4,6 +4,7 @@
 #include "library/Registration.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <clocale>
@@ -17,39 +18,98 @@ namespace {
 
 constexpr uint32_t MAX_DECIMALS = 20;
 
-// A finite number as digits: `mantissa` with `decimals` digits after the point (a negative
-// count means that many zeros follow the mantissa), times 10^exponent in scientific layout.
+// The mantissa has at most MAX_DECIMALS + 1 digits, one more when the exponent that
+// floor(log10) gives is one short; the rest is room to spare.
+constexpr size_t MANTISSA_CAPACITY = 24;
+
+// A finite number as digits: the mantissa's decimal digits (most significant first, no
+// leading zeros) with `decimals` digits after the point (a negative count means that many
+// zeros follow the mantissa), times 10^exponent in scientific layout.
 struct Digits {
-    uint64_t mantissa;
+    std::array<char, MANTISSA_CAPACITY> text;
+    uint32_t count = 0;
     int32_t decimals;
     int32_t exponent;
     bool scientific;
 };
 
+void setMantissa(Digits& d, uint64_t m) {
+    auto result = std::to_chars(d.text.data(), d.text.data() + d.text.size(), m);
+    d.count = static_cast<uint32_t>(result.ptr - d.text.data());
+}
+
+// Every double is a finite binary fraction, whose decimal expansion has at most 767
+// significant digits: with this many, the expansion below is exact.
+constexpr int EXACT_DIGITS = 780;
+
+// round(a * 10^shift), halves away from zero, from the exact decimal expansion of a. This
+// serves where the double arithmetic of scaledMantissa cannot: a mantissa beyond 64 bits
+// (19 or 20 scientific decimals) or a power of ten beyond the double range (the smallest
+// numbers and the subnormals).
+void exactMantissa(Digits& d, double a, int32_t shift) {
+    char expansion[EXACT_DIGITS + 16];  // d.ddd...e-ddd
+    char* end = std::to_chars(expansion, expansion + sizeof expansion, a,
+                              std::chars_format::scientific, EXACT_DIGITS).ptr;
+    char* exponentMark = std::find(expansion, end, 'e');
+    int32_t exponent = 0;
+    std::from_chars(exponentMark + (exponentMark[1] == '+' ? 2 : 1), end, exponent);
+    // The significant digits without the point: a = 0.s1 s2 ... * 10^(exponent + 1).
+    std::string_view significant(expansion + 2, static_cast<size_t>(exponentMark - expansion - 2));
+    char first = expansion[0];
+    // How many leading digits make the integer part of a * 10^shift; the next one rounds.
+    int64_t kept = int64_t{exponent} + shift + 1;
+    d.count = 0;
+    if (kept < 0) return;
+    if (kept > static_cast<int64_t>(MANTISSA_CAPACITY) - 1) kept = MANTISSA_CAPACITY - 1;
+    auto digitAt = [&](int64_t i) {
+        if (i == 0) return first;
+        return static_cast<size_t>(i - 1) < significant.size() ? significant[i - 1] : '0';
+    };
+    for (int64_t i = 0; i < kept; ++i) d.text[d.count++] = digitAt(i);
+    if (digitAt(kept) < '5') return;
+    int64_t i = static_cast<int64_t>(d.count) - 1;
+    for (; i >= 0 && d.text[i] == '9'; --i) d.text[i] = '0';
+    if (i >= 0) {
+        ++d.text[i];
+        return;
+    }
+    // Every digit carried: one more digit in front.
+    std::copy_backward(d.text.begin(), d.text.begin() + d.count, d.text.begin() + d.count + 1);
+    d.text[0] = '1';
+    ++d.count;
+}
+
 // floor(a * 10^shift + 0.5), with the product and the sum formed in extended precision and
-// rounded once to double, so that the rounding of the last digit sees the exact product.
-uint64_t scaledMantissa(double a, int32_t shift) {
+// rounded once to double, so that the rounding of the last digit sees the exact product. When
+// that is out of the 64-bit range the digits come from the exact expansion instead.
+void scaledMantissa(Digits& d, double a, int32_t shift) {
     long double scaled =
         static_cast<long double>(a) * std::pow(10.0, static_cast<double>(shift)) + 0.5L;
     double rounded = std::floor(static_cast<double>(scaled));
-    // Only 19 or 20 scientific decimals, or a power of ten that overflows, get here; the
-    // digits are then unspecified but must not come from an out-of-range conversion.
-    if (!(rounded < 18446744073709551616.0)) return UINT64_MAX;
-    return static_cast<uint64_t>(rounded);
+    if (rounded < 18446744073709551616.0)
+        setMantissa(d, static_cast<uint64_t>(rounded));
+    else
+        exactMantissa(d, a, shift);
 }
 
 Digits digitsOf(double a, uint32_t maxDecimals, RealFormat mode) {
-    if (a == 0.0) return {0, 0, 0, mode == RealFormat::Scientific};
+    Digits d;
+    if (a == 0.0) {
+        d.decimals = d.exponent = 0;
+        d.scientific = mode == RealFormat::Scientific;
+        return d;
+    }
     auto f = static_cast<int32_t>(std::floor(std::log10(a)));
     // Best mode keeps fixed layout for 1e-2 <= a < 1e9, that is f in [-2, 8].
-    bool scientific = mode == RealFormat::Scientific ||
-                      (mode == RealFormat::Best && static_cast<uint32_t>(f + 2) > 10);
+    d.scientific = mode == RealFormat::Scientific ||
+                   (mode == RealFormat::Best && static_cast<uint32_t>(f + 2) > 10);
     auto max = static_cast<int32_t>(maxDecimals);
-    int32_t exponent = scientific ? f : 0;
+    d.exponent = d.scientific ? f : 0;
     // Fixed layout produces at most 16 significant digits; beyond 1e16 the count goes
     // negative and zeros pad the integer part.
-    int32_t decimals = scientific ? max : std::min(max, 15 - f);
-    return {scaledMantissa(a, decimals - exponent), decimals, exponent, scientific};
+    d.decimals = d.scientific ? max : std::min(max, 15 - f);
+    scaledMantissa(d, a, d.decimals - d.exponent);
+    return d;
 }
 
 void appendNumber(std::string& out, uint64_t n) {
@@ -58,15 +118,14 @@ void appendNumber(std::string& out, uint64_t n) {
     out.append(digits, result.ptr);
 }
 
-// Writes the decimals right to left into `reversed`; returns how many were written. Trailing
-// zeros are dropped unless minDecimals asks for them.
+// Takes the decimals off the mantissa's end, writing them right to left into `reversed`;
+// returns how many were written. Trailing zeros are dropped unless minDecimals asks for them.
 size_t takeDecimals(Digits& d, uint32_t minDecimals, char (&reversed)[MAX_DECIMALS]) {
     size_t n = 0;
     auto min = static_cast<int32_t>(minDecimals);
     for (int32_t i = min - 1; i >= std::max(d.decimals, 0); --i) reversed[n++] = '0';
     for (int32_t i = d.decimals - 1; i >= 0; --i) {
-        auto digit = static_cast<char>('0' + d.mantissa % 10);
-        d.mantissa /= 10;
+        char digit = d.count > 0 ? d.text[--d.count] : '0';
         if (digit != '0' || n > 0 || i < min) reversed[n++] = digit;
     }
     return n;
@@ -75,7 +134,10 @@ size_t takeDecimals(Digits& d, uint32_t minDecimals, char (&reversed)[MAX_DECIMA
 void appendDigits(std::string& out, Digits d, uint32_t minDecimals) {
     char reversed[MAX_DECIMALS];
     size_t decimalCount = takeDecimals(d, minDecimals, reversed);
-    appendNumber(out, d.mantissa);
+    if (d.count > 0)
+        out.append(d.text.data(), d.count);
+    else
+        out.push_back('0');
     if (d.decimals < 0) out.append(static_cast<size_t>(-d.decimals), '0');
     if (decimalCount > 0) {
         out.push_back('.');
@@ -87,18 +149,42 @@ void appendDigits(std::string& out, Digits d, uint32_t minDecimals) {
     appendNumber(out, static_cast<uint64_t>(std::abs(d.exponent)));
 }
 
+// The longest text of a real: a sign, 309 integer digits, the point and 20 decimals.
+constexpr size_t MAX_REAL_TEXT = 331;
+
 // The text of a long array can be many times larger than the array, so it is counted against
-// the memory budget as it grows.
-template <class Items, class Write>
-void appendList(std::string& out, const Items& items, Write write) {
+// the memory budget as it grows: before each element, room for its longest text (`room`) and
+// a separator is made and charged. Each element is noted as work of the run (formatting one
+// costs far more than copying its bytes), so that the time limit holds while a long array is
+// written.
+template <class Items, class Room, class Write>
+void appendList(std::string& out, const Items& items, Room room, Write write) {
+    constexpr size_t ELEMENT_WORK = 64;
     ScratchCharge scratch;
+    scratch.makeRoom(out, 2);
     out.push_back('[');
     for (size_t i = 0; i < items.size(); ++i) {
+        scratch.makeRoom(out, room(items[i]) + 2);
         if (i > 0) out.push_back(',');
         write(items[i]);
-        scratch.cover(out.capacity());
+        noteWork(ELEMENT_WORK);
     }
     out.push_back(']');
+}
+
+size_t realRoom(double) { return MAX_REAL_TEXT; }
+
+// The length of the quoted form: two quotes and a backslash before each quote and backslash.
+size_t quotedRoom(const String& s) {
+    std::string_view text = s.view();
+    return text.size() + 2 + static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+               return c == '\\' || c == '"';
+           }));
+}
+// Rows make room for their own elements.
+template <class Row>
+size_t rowRoom(const Row*) {
+    return 2;
 }
 
 }  // namespace
@@ -131,23 +217,24 @@ void formatUnsigned(std::string& out, uint32_t n) { appendNumber(out, n); }
 
 void formatRealArray(std::string& out, const RealArray& array, uint32_t minDecimals,
                      uint32_t maxDecimals, RealFormat mode) {
-    appendList(out, array.items,
+    appendList(out, array.items, realRoom,
                [&](double x) { formatReal(out, x, minDecimals, maxDecimals, mode); });
 }
 
 void formatRealArray2D(std::string& out, const RealArray2D& array, uint32_t minDecimals,
                        uint32_t maxDecimals, RealFormat mode) {
-    appendList(out, array.items, [&](const RealArray* row) {
+    appendList(out, array.items, rowRoom<RealArray>, [&](const RealArray* row) {
         formatRealArray(out, *row, minDecimals, maxDecimals, mode);
     });
 }
 
 void formatStringArray(std::string& out, const StringArray& array) {
-    appendList(out, array.items, [&](const String& s) { quoteString(out, s.view()); });
+    appendList(out, array.items, quotedRoom, [&](const String& s) { quoteString(out, s.view()); });
 }
 
 void formatStringArray2D(std::string& out, const StringArray2D& array) {
-    appendList(out, array.items, [&](const StringArray* row) { formatStringArray(out, *row); });
+    appendList(out, array.items, rowRoom<StringArray>,
+               [&](const StringArray* row) { formatStringArray(out, *row); });
 }
 
 double toReal(const String& text) {
@@ -226,10 +313,8 @@ void stringToString(VirtualMachine& vm) {
     String s = vm.stringStack.pop();
     ScratchCharge scratch;
     std::string text;
-    text.reserve(size_t{s.byteSize()} + 2);
-    scratch.cover(text.capacity());
+    scratch.makeRoom(text, quotedRoom(s));
     quoteString(text, s.view());
-    scratch.cover(text.capacity());
     pushText(vm, text);
 }
 

@@ -54,17 +54,27 @@ void randomBetween(VirtualMachine& vm) {
     lo = static_cast<double>(lo + scaled);
 }
 
-// lo + floor(m * r / 2^32) with m = hi - lo + 1 in 32-bit arithmetic; m wraps to 0 for the
-// full range and goes negative for lo > hi, both by design.
-void randomIntegerBetween(VirtualMachine& vm) {
-    int32_t hi = toSignedArgument(vm.realStack.pop());
-    int32_t lo = toSignedArgument(vm.realStack.pop());
-    uint32_t r = nextRandomWord();
+// lo + floor(m * r / 2^32) with m = hi - lo + 1. For lo <= hi, m is taken exactly (up to
+// 2^32), so the result always lies in [lo, hi]; for ranges narrower than 2^31 this is the same
+// number the 32-bit arithmetic of lo > hi gives.
+int32_t integerInRange(int32_t lo, int32_t hi, uint32_t r) {
+    if (lo <= hi) {
+        uint64_t m = static_cast<uint64_t>(int64_t{hi} - lo) + 1;
+        return static_cast<int32_t>(lo + static_cast<int64_t>((m * r) >> 32));
+    }
+    // lo > hi: m wraps negative in 32-bit arithmetic, and the result follows it out of the
+    // range, by design.
     auto m = static_cast<int32_t>(static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo) + 1u);
     int64_t product = int64_t{m} * int64_t{r};
     // >> of a negative int64 is arithmetic (floor) in C++20.
     auto offset = static_cast<uint32_t>(product >> 32);
-    vm.realStack.push(static_cast<int32_t>(static_cast<uint32_t>(lo) + offset));
+    return static_cast<int32_t>(static_cast<uint32_t>(lo) + offset);
+}
+
+void randomIntegerBetween(VirtualMachine& vm) {
+    int32_t hi = toSignedArgument(vm.realStack.pop());
+    int32_t lo = toSignedArgument(vm.realStack.pop());
+    vm.realStack.push(integerInRange(lo, hi, nextRandomWord()));
 }
 
 using Type::Real;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <locale.h>
+#include <new>
 #include <stdexcept>
 #include <string.h>
 #include <wctype.h>
@@ -19,6 +20,7 @@ namespace {
 
 constexpr const char* STRING_HAS_LENGTH_0 = "String has length 0.";
 constexpr const char* INVALID_POSITION = "Invalid position.";
+constexpr const char* STRING_TOO_LONG = "string too long";
 constexpr uint32_t MAX_CODE_POINT = 0x10FFFF;
 
 // Byte offset of the character `count` characters after the one at byte `offset`, or the end.
@@ -143,7 +145,7 @@ String replaceOccurrences(const String& s, const String& t, const String& u, boo
     uint64_t chars = s.length() - count * t.length() + count * u.length();
     // The byte size bounds the character count, so a count that does not fit in 32 bits
     // belongs to text that String rejects as too long anyway.
-    if (bytes > SIZE_MAX) throw std::length_error("string too long");
+    if (bytes > SIZE_MAX) throw std::length_error(STRING_TOO_LONG);
     return String::build(static_cast<size_t>(bytes), static_cast<uint32_t>(chars), [&](char* out) {
         size_t done = 0;
         for (uint64_t i = 0; i < count; ++i) {
@@ -158,10 +160,10 @@ String replaceOccurrences(const String& s, const String& t, const String& u, boo
 
 String repeat(const String& s, uint32_t n) {
     if (n == 0 || s.empty()) return String();
-    // Checked before anything is allocated; a result whose bytes cannot fit in a String
-    // would fail the same way after building it.
-    if (UINT32_MAX / n < s.length() || (UINT32_MAX - 64) / n < s.byteSize())
-        throw std::length_error("string too long");
+    // Checked before anything is allocated. A result the character limit allows but whose
+    // bytes no String can hold is memory the run cannot have, like any over the budget.
+    if (UINT32_MAX / n < s.length()) throw std::length_error(STRING_TOO_LONG);
+    if ((UINT32_MAX - 64) / n < s.byteSize()) throw std::bad_alloc();
     size_t total = size_t{s.byteSize()} * n;
     // Doubling copies large blocks instead of appending a short string n times.
     return String::build(total, s.length() * n, [&](char* out) {
@@ -198,23 +200,48 @@ void appendMapped(std::string& out, std::string_view character, WideMapping map)
     out.append(character);
 }
 
+// Maps the characters that start in text[from, to); returns where the next one starts.
+template <char (*ASCII)(char), WideMapping WIDE>
+size_t mapCharacters(std::string& out, std::string_view text, size_t from, size_t to) {
+    while (from < to) {
+        size_t next = Utf8::nextChar(text, from);
+        if (static_cast<unsigned char>(text[from]) < 0x80)
+            out.push_back(ASCII(text[from]));
+        else
+            appendMapped(out, text.substr(from, next - from), WIDE);
+        from = next;
+    }
+    return from;
+}
+
+// The mapped text is built aside first, since its length is known only at the end; room for
+// the usual case, the same length, is made and charged at once. A long text is mapped a block
+// at a time into a buffer with room for any block's mapping (a character's encoding grows by
+// half at most): each block is noted as work of the run, so that the time limit holds, and
+// the text grows (charged) only by what its blocks really need.
 template <char (*ASCII)(char), WideMapping WIDE>
 String mapCase(const String& s) {
+    constexpr size_t BLOCK = size_t{1} << 20;
     std::string_view text = s.view();
-    // The mapped text is built aside first: its length is known only at the end.
     ScratchCharge scratch;
     std::string out;
-    out.reserve(text.size());
-    scratch.cover(out.capacity());
-    for (size_t i = 0; i < text.size();) {
-        size_t next = Utf8::nextChar(text, i);
-        if (static_cast<unsigned char>(text[i]) < 0x80)
-            out.push_back(ASCII(text[i]));
-        else
-            appendMapped(out, text.substr(i, next - i), WIDE);
-        i = next;
+    scratch.makeRoom(out, text.size());
+    if (text.size() <= BLOCK) {
+        mapCharacters<ASCII, WIDE>(out, text, 0, text.size());
+        scratch.cover(out);
+        return String(out, s.length());
     }
-    scratch.cover(out.capacity());
+    std::string block;
+    block.reserve(2 * BLOCK);
+    const HeldCharge blockCharge({block.capacity() + 1});
+    for (size_t i = 0; i < text.size();) {
+        size_t end = std::min(text.size(), i + BLOCK);
+        noteWork(end - i);
+        block.clear();
+        i = mapCharacters<ASCII, WIDE>(block, text, i, end);
+        scratch.makeRoom(out, block.size());
+        out.append(block);
+    }
     return String(out, s.length());
 }
 

@@ -4,10 +4,27 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace Norv {
+
+// What the allocator really hands out for a request of `bytes`: a block with a one-word header,
+// rounded up to 16 bytes and at least 32; a request from 128 KiB on is mapped from the system
+// as whole pages with a two-word header. Charging this rather than the bytes asked for keeps
+// the process within the limit when a script holds millions of small values, where the
+// headers and rounding would otherwise nearly double what it holds.
+constexpr size_t allocationCost(size_t bytes) {
+    constexpr size_t WORD = sizeof(size_t);
+    constexpr size_t PAGE = 4096;
+    constexpr size_t MAPPED_FROM = size_t{128} << 10;
+    if (bytes > SIZE_MAX / 2) return bytes;  // beyond any budget either way
+    if (bytes >= MAPPED_FROM) return (bytes + 2 * WORD + PAGE - 1) & ~(PAGE - 1);
+    size_t block = (bytes + WORD + 15) & ~size_t{15};
+    return block < 32 ? 32 : block;
+}
 
 // The bytes of script values that one run may hold: string buffers, array objects and their
 // element storage, and the growth of the value and frame stacks. A script that asks for more
@@ -75,7 +92,8 @@ private:
     static thread_local MemoryBudget* current_;
     uint64_t limit_;
     uint64_t used_ = 0;
-    uint64_t scratch_ = 0;  // held for the temporary text being built (ScratchCharge)
+    uint64_t scratch_ = 0;       // held for the temporary text being built (ScratchCharge)
+    bool scratchHeld_ = false;   // a ScratchCharge owns that figure
     uint64_t work_ = 0;     // bytes of work since the last work check
     WorkCheck workCheck_;
     void* workContext_;
@@ -95,30 +113,68 @@ inline void refundMemory(size_t bytes) noexcept {
 }
 
 // Counts a temporary text that is assembled before it becomes a String (formatted numbers and
-// arrays, case mapping), so that the text and its copy together stay within the budget.
-// `cover` raises the charge to the text's current capacity. Nested charges for the same text
-// (a row formatted inside a matrix) share one figure, which the outermost one gives back.
+// arrays, case mapping), so that the text and its copy together stay within the budget: the
+// owner (the outermost charge) lives until the copy exists. Nested charges for the same text
+// (a row formatted inside a matrix) share one figure, which the owner gives back.
 class ScratchCharge {
 public:
-    ScratchCharge() : budget_(MemoryBudget::current()), owner_(budget_ && budget_->scratch_ == 0) {}
+    ScratchCharge() : budget_(MemoryBudget::current()), owner_(budget_ && !budget_->scratchHeld_) {
+        if (owner_) budget_->scratchHeld_ = true;
+    }
     ~ScratchCharge() {
         if (!owner_) return;
         budget_->refund(budget_->scratch_);
         budget_->scratch_ = 0;
+        budget_->scratchHeld_ = false;
     }
     ScratchCharge(const ScratchCharge&) = delete;
     ScratchCharge& operator=(const ScratchCharge&) = delete;
 
-    void cover(size_t bytes) {
+    // Raises the charge to what the text's storage costs.
+    void cover(const std::string& text) { coverBytes(textCost(text.capacity())); }
+
+    // Makes room in `text` for `more` bytes. Growth is charged before it happens: for the old
+    // and the new storage together while the text moves, then for the new storage alone.
+    void makeRoom(std::string& text, size_t more);
+
+private:
+    static size_t textCost(size_t capacity) { return allocationCost(capacity + 1); }
+    void coverBytes(uint64_t bytes) {
         if (!budget_ || bytes <= budget_->scratch_) return;
         budget_->charge(bytes - budget_->scratch_);
         budget_->scratch_ = bytes;
     }
 
-private:
     MemoryBudget* budget_;
     bool owner_;
 };
+
+// A charge for storage allocated outside the budget's allocators, held while it lives: each
+// entry is the byte size of one allocation.
+class HeldCharge {
+public:
+    explicit HeldCharge(std::initializer_list<size_t> allocations) {
+        for (size_t bytes : allocations)
+            if (bytes > 0) cost_ += allocationCost(bytes);
+        chargeMemory(cost_);
+    }
+    ~HeldCharge() { refundMemory(cost_); }
+    HeldCharge(const HeldCharge&) = delete;
+    HeldCharge& operator=(const HeldCharge&) = delete;
+
+private:
+    size_t cost_ = 0;
+};
+
+template <class Vector>
+size_t vectorBytes(const Vector& v) {
+    return v.capacity() * sizeof(typename Vector::value_type);
+}
+
+// Storage from malloc, charged to the current budget at the allocator's cost. A request over
+// the budget fails before anything is allocated.
+void* allocateCharged(size_t bytes);
+void freeCharged(void* memory, size_t bytes) noexcept;
 
 // The allocator of array element storage: each allocation is charged to the current budget.
 template <class T>
@@ -130,20 +186,21 @@ struct BudgetAllocator {
     BudgetAllocator(const BudgetAllocator<U>&) noexcept {}
 
     // Large storage comes in large pages where the system has them (LargePages.h).
+    // The alignment of a large region costs address space only: its slack is never touched.
     T* allocate(size_t n) {
         if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
-        chargeMemory(n * sizeof(T));
+        chargeMemory(allocationCost(n * sizeof(T)));
         try {
             return static_cast<T*>(allocateRegion(n * sizeof(T)));
         } catch (...) {
-            refundMemory(n * sizeof(T));
+            refundMemory(allocationCost(n * sizeof(T)));
             throw;
         }
     }
 
     void deallocate(T* p, size_t n) noexcept {
         releaseRegion(p, n * sizeof(T));
-        refundMemory(n * sizeof(T));
+        refundMemory(allocationCost(n * sizeof(T)));
     }
 
     friend bool operator==(const BudgetAllocator&, const BudgetAllocator&) { return true; }

@@ -5,9 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <stdexcept>
 
 namespace Norv {
@@ -31,13 +29,7 @@ String::Buffer* String::allocate(size_t byteSize, size_t capacity) {
     constexpr size_t MAX_BYTES = UINT32_MAX - 64;
     if (byteSize > MAX_BYTES) throw std::length_error("string too long");
     capacity = std::min(capacity, MAX_BYTES);
-    size_t bytes = bufferBytes(static_cast<uint32_t>(capacity));
-    chargeMemory(bytes);
-    auto* buffer = static_cast<Buffer*>(std::malloc(bytes));
-    if (!buffer) {
-        refundMemory(bytes);
-        throw std::bad_alloc();
-    }
+    auto* buffer = static_cast<Buffer*>(allocateCharged(bufferBytes(static_cast<uint32_t>(capacity))));
     buffer->refCount = 1;
     buffer->used = static_cast<uint32_t>(byteSize);
     buffer->capacity = static_cast<uint32_t>(capacity);
@@ -69,9 +61,6 @@ void String::appendElsewhere(const String& tail) {
     charCount_ = chars;
 }
 
-void String::destroy(Buffer* buffer) noexcept {
-    refundMemory(bufferBytes(buffer->capacity));
-    std::free(buffer);
-}
+void String::destroy(Buffer* buffer) noexcept { freeCharged(buffer, bufferBytes(buffer->capacity)); }
 
 }  // namespace Norv

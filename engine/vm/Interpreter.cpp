@@ -72,14 +72,17 @@ const uint8_t* VirtualMachine::returnWith() {
 }
 
 // Turns whatever ends the run early into the report. `executing` designates the instruction
-// that was running (or, for a time-out, the one that would have run next).
+// that was running (or, for a time-out, the one that would have run next). Setting up the
+// globals is charged to the budget too, so a failure there is reported at the first
+// instruction.
 bool VirtualMachine::execute(int timeLimitSeconds, ErrorReport& report) {
     startTime_ = processorClock();
     limit_ = int64_t{timeLimitSeconds} * 1'000'000;
     MemoryBudget budget(memoryLimit, &checkTimeDuringWork, this);
     MemoryBudget::Scope scope(budget);
-    enterMainFunction();
+    executing = code + functions[0].codeOffset;
     try {
+        enterMainFunction();
         interpret();
         return true;
     } catch (const RuntimeErrorException& error) {
@@ -361,6 +364,8 @@ void VirtualMachine::interpret() {
     const std::vector<int> inlineOps = inlineOperations(program.natives);
     const std::vector<int32_t> realLocals = realOnlyLocals(program.functionInfos);
     const std::vector<const void*> targets = instructionTargets(program.code, program.natives, loopTargets);
+    // The tables grow with the program and live as long as the run: they count like its values.
+    const HeldCharge tableCharge({vectorBytes(inlineOps), vectorBytes(realLocals), vectorBytes(targets)});
     // Every instruction starts at a multiple of four bytes and owns the 8-byte target at twice
     // its byte offset into the table: one scaled address, no division, in the dispatch.
     static_assert(sizeof(const void*) == 8);

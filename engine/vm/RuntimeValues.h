@@ -5,7 +5,6 @@
 #include "engine/core/TypeCode.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -24,18 +23,8 @@ struct SharedArray {
     ArrayItems<Element> items;
     int32_t refCount = 1;
 
-    // Out of line so that the compiler does not pair the inlined malloc and free with the
-    // new and delete expressions (a false mismatch warning).
-    [[gnu::noinline]] static void* operator new(size_t size) {
-        chargeMemory(size);
-        if (void* memory = std::malloc(size)) return memory;
-        refundMemory(size);
-        throw std::bad_alloc();
-    }
-    [[gnu::noinline]] static void operator delete(void* object, size_t size) noexcept {
-        std::free(object);
-        refundMemory(size);
-    }
+    static void* operator new(size_t size) { return allocateCharged(size); }
+    static void operator delete(void* object, size_t size) noexcept { freeCharged(object, size); }
 };
 
 struct RealArray : SharedArray<double> {};

@@ -37,7 +37,7 @@ public:
     VirtualMachine& operator=(const VirtualMachine&) = delete;
 
     // Runs the main function to its end. On a run-time error or time-out, fills `report` and
-    // returns false. Only an allocation failure while setting up the main frame escapes.
+    // returns false; an allocation failure while the globals are set up is reported too.
     bool execute(int timeLimitSeconds, ErrorReport& report);
 
     // Builds the report of a failed run: message, call trace, excerpt at `at`.

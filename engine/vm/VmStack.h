@@ -133,7 +133,7 @@ private:
     // Out of line: the push fast path must stay small enough to inline into the interpreter.
     [[gnu::noinline]] void grow() {
         uint64_t next = uint64_t{capacity_} + capacity_ / 2;
-        size_t added = (next - capacity_) * sizeof(T);
+        size_t added = allocationCost(next * sizeof(T)) - allocationCost(capacity_ * sizeof(T));
         chargeMemory(added);
         try {
             items_ = allocate(items_, next);

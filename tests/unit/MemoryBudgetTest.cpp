@@ -6,7 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's count of the bytes the program has asked for and not yet freed (its
+// allocator header is not shipped with every compiler).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace Norv {
 namespace {
@@ -49,14 +57,15 @@ TEST(MemoryBudget, ValuesAreChargedWhileTheyLive) {
     MemoryBudget::Scope scope(budget);
     {
         String s(std::string(1000, 'x'));
-        EXPECT_EQ(budget.used(), String::bufferBytes(1000));
+        EXPECT_EQ(budget.used(), allocationCost(String::bufferBytes(1000)));
         String copy = s;  // shares the buffer
-        EXPECT_EQ(budget.used(), String::bufferBytes(1000));
+        EXPECT_EQ(budget.used(), allocationCost(String::bufferBytes(1000)));
     }
     EXPECT_EQ(budget.used(), 0u);
     auto* array = new RealArray();
     array->items.resize(100);
-    EXPECT_EQ(budget.used(), sizeof(RealArray) + array->items.capacity() * sizeof(double));
+    EXPECT_EQ(budget.used(),
+              allocationCost(sizeof(RealArray)) + allocationCost(array->items.capacity() * sizeof(double)));
     release(array);
     EXPECT_EQ(budget.used(), 0u);
     EXPECT_THROW(String(std::string(2 * MIB, 'x')), std::bad_alloc);
@@ -76,23 +85,47 @@ TEST(MemoryBudget, WorkCallsTheCheckOncePerQuantum) {
     EXPECT_EQ(checks, 2);
 }
 
-// A row formatted inside a matrix covers the same text as the matrix: one charge for both.
+// The allocator's blocks: a one-word header, 16-byte steps, at least 32 bytes; whole pages
+// with a two-word header from 128 KiB on.
+TEST(MemoryBudget, AllocationCostIsTheAllocatorsBlock) {
+    const size_t cases[][2] = {{1, 32},     {24, 32},          {25, 48},
+                               {40, 48},    {100, 112},        {131071, 131088},
+                               {131072, 135168}, {1 << 20, (1 << 20) + 4096}};
+    for (const auto& c : cases) EXPECT_EQ(allocationCost(c[0]), c[1]) << c[0];
+}
+
+// A row formatted inside a matrix grows the same text as the matrix: one figure for both,
+// given back only by the outermost charge, even when the inner one made the first room.
 TEST(MemoryBudget, NestedScratchChargesShareOneFigure) {
     MemoryBudget budget(MIB);
     MemoryBudget::Scope scope(budget);
+    std::string text;
     {
         ScratchCharge outer;
-        outer.cover(100);
         {
             ScratchCharge inner;
-            inner.cover(300);
-            EXPECT_EQ(budget.used(), 300u);
+            inner.makeRoom(text, 1000);
+            text.append(1000, 'x');
+            inner.makeRoom(text, 5000);
+            EXPECT_EQ(budget.used(), allocationCost(text.capacity() + 1));
         }
-        EXPECT_EQ(budget.used(), 300u);
-        outer.cover(200);
-        EXPECT_EQ(budget.used(), 300u);
+        EXPECT_EQ(budget.used(), allocationCost(text.capacity() + 1));
+        outer.cover(text);
+        EXPECT_EQ(budget.used(), allocationCost(text.capacity() + 1));
     }
     EXPECT_EQ(budget.used(), 0u);
+}
+
+// While the text moves to larger storage both copies exist, and both are charged first.
+TEST(MemoryBudget, ScratchGrowthIsChargedBeforeItHappens) {
+    std::string text(600 << 10, 'x');
+    MemoryBudget budget(allocationCost(text.capacity() + 1) + (900 << 10));
+    MemoryBudget::Scope scope(budget);
+    ScratchCharge scratch;
+    scratch.cover(text);
+    size_t capacity = text.capacity();
+    EXPECT_THROW(scratch.makeRoom(text, 300 << 10), std::bad_alloc);
+    EXPECT_EQ(text.capacity(), capacity);
 }
 
 class BudgetRunTest : public ::testing::Test {
@@ -147,6 +180,45 @@ TEST_F(BudgetRunTest, ValuesWithinTheBudgetAreUnaffected) {
         "print(to_string(array_size(a) + string_length(s)));",
         16 * MIB));
     EXPECT_EQ(output, "3000000\n");
+}
+
+// Bytes the allocator holds for the program: its in-use blocks and mapped regions, or under
+// AddressSanitizer the bytes asked for.
+size_t heldByAllocator() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+// Sampled at every clock check of the run: how far what the allocator holds beyond the run's
+// start exceeded the budget's count.
+size_t allocatorBaseline = 0;
+int64_t worstExcess = 0;
+int64_t sampleExcess() {
+    if (!MemoryBudget::current()) return 0;  // the reading at the start of the run
+    auto held = static_cast<int64_t>(heldByAllocator() - allocatorBaseline);
+    auto charged = static_cast<int64_t>(MemoryBudget::current()->used());
+    worstExcess = std::max(worstExcess, held - charged);
+    return 0;
+}
+
+// Millions of small values cost the allocator far more than their bytes; the budget counts
+// what it really holds. (Each array stays below the size that would get aligned pages.)
+TEST_F(BudgetRunTest, TheCountCoversWhatTheAllocatorHolds) {
+    const char* source =
+        "string[] s; real[][] m; real i; string t; s = array_fill(50000, \"\"); m = array_fill(50000, [0]);"
+        "for (i = 0; i < 50000; i += 1) { s[i] = chr(65 + i % 26) + to_string(i); m[i][0] = i; }"
+        "t = to_string(s) + to_string(m);";
+    ASSERT_TRUE(builtins.compile(source, program, report)) << report.text;
+    VirtualMachine machine(program);
+    machine.processorClock = &sampleExcess;
+    worstExcess = 0;
+    allocatorBaseline = heldByAllocator();
+    ASSERT_TRUE(machine.execute(5, report)) << report.text;
+    EXPECT_LE(worstExcess, 16 << 10);
 }
 
 }  // namespace

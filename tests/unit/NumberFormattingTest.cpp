@@ -1,7 +1,9 @@
 #include "LibraryTestSupport.h"
 #include "library/NumberFormatting.h"
 
+#include <bit>
 #include <clocale>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 
@@ -184,6 +186,64 @@ TEST(NumberText, IgnoresProcessLocale) {
     EXPECT_EQ(toReal(String("2.5")), 2.5);
     EXPECT_EQ(toReal(String("2,5")), 2);
     std::setlocale(LC_ALL, previous.c_str());
+}
+
+// The C library's exponent form carries the correctly rounded digits; with a mantissa that
+// ends in trailing zeros it equals ours once they are dropped. Values whose exponent the
+// logarithm misjudges by one (next to powers of ten) are left out.
+std::string referenceScientific(double x, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*e", decimals, x);
+    std::string s(text);
+    size_t e = s.find('e');
+    std::string mantissa = s.substr(0, e);
+    while (mantissa.back() == '0') mantissa.pop_back();
+    if (mantissa.back() == '.') mantissa.pop_back();
+    return mantissa + "e" + std::to_string(std::stoi(s.substr(e + 1)));
+}
+
+// Whether the exact expansion continues with a 5 and nothing after the digits kept.
+bool isTie(double x, int decimals) {
+    char text[1100];
+    std::snprintf(text, sizeof text, "%.800e", x);
+    std::string digits(text + 2 + decimals, text + 802);
+    return digits[0] == '5' && digits.find_first_not_of('0', 1) == std::string::npos;
+}
+
+// 20 decimals need 21 digits, more than 64 bits hold; the smallest numbers need powers of ten
+// beyond the double range. Every such text has the number's own digits.
+TEST(NumberFormatting, ScientificDigitsBeyondSixtyFourBitsAreTheNumbersOwn) {
+    uint64_t bits = 0x9E3779B97F4A7C15ull;
+    int compared = 0;
+    for (int i = 0; i < 4000; ++i) {
+        bits = bits * 6364136223846793005ull + 1442695040888963407ull;
+        double x = std::bit_cast<double>(bits >> 1);  // positive, finite or not
+        if (!std::isfinite(x) || x == 0) continue;
+        int decimals = i % 2 == 0 ? 20 : 6;
+        if (isTie(x, decimals)) continue;  // the library rounds those to even, we away from 0
+        std::string reference = referenceScientific(x, decimals);
+        if (std::stoi(reference.substr(reference.find('e') + 1)) != std::floor(std::log10(x))) continue;
+        if (i % 2 == 1 && x > 1e-302) continue;  // 6 decimals need it only for the tiny
+        EXPECT_EQ(format(x, 0, static_cast<uint32_t>(decimals), S), reference) << std::hexfloat << x;
+        ++compared;
+    }
+    EXPECT_GT(compared, 1000);
+    EXPECT_EQ(format(std::bit_cast<double>(uint64_t{1}), 0, 6, S), "4.940656e-324");
+    EXPECT_EQ(format(-1e-305, 2, 6, S), "-1.00e-305");
+}
+
+// Formatting a long array reads the clock as it goes: each element counts as work beyond
+// the bytes its text adds.
+TEST_F(ConversionsTest, FormattingALongArrayIsMeteredAsItGoes) {
+    int checks = 0;
+    MemoryBudget budget(uint64_t{1} << 30, [](void* n) { ++*static_cast<int*>(n); }, &checks);
+    MemoryBudget::Scope scope(budget);
+    auto* array = new RealArray();
+    array->items.assign(2'000'000, 0.5);
+    vm.realArrayStack.push(array);
+    checks = 0;
+    call("to_string", {Type::RealArray});
+    EXPECT_GE(checks, 4);
 }
 
 }  // namespace

@@ -71,8 +71,35 @@ TEST_F(RandomFunctionsTest, IrandomBounds) {
         double y = real("irandom", 0.5, 2.5);  // bounds 0 and 2 (ties to even)
         EXPECT_TRUE(y >= 0 && y <= 2);
     }
-    // The range size wraps to 0: always the lower bound.
-    EXPECT_EQ(real("irandom", -2147483648.0, 2147483647.0), -2147483648.0);
+}
+
+// The 32-bit formula the ranges narrower than 2^31 have always used: lo + floor(m * r / 2^32).
+double narrowRangeResult(int32_t lo, int32_t hi, uint32_t r) {
+    int64_t m = int64_t{hi} - lo + 1;
+    return static_cast<double>(lo + ((m * int64_t{r}) >> 32));
+}
+
+// Ranges of 2^31 integers and more get their size exactly, so the result never leaves
+// [lo, hi]; the full range adds the word itself to lo. Narrower ranges keep their numbers.
+TEST_F(RandomFunctionsTest, IrandomRangeSizeIsExact) {
+    struct Range {
+        double lo, hi;
+    };
+    const Range ranges[] = {{0, 2147483647.0},           {-2147483648.0, 2147483647.0},
+                            {-2147483648.0, 0},          {-1, 2147483647.0},
+                            {-1073741824.0, 1073741823}, {-2147483648.0, -2147483648.0}};
+    seedRandomFrom(3);
+    Model model(3);
+    for (int i = 0; i < 100; ++i) {
+        for (const Range& range : ranges) {
+            double x = real("irandom", range.lo, range.hi);
+            uint64_t m = static_cast<uint64_t>(range.hi - range.lo) + 1;
+            EXPECT_EQ(x, range.lo + static_cast<double>((m * model.next()) >> 32));
+            EXPECT_TRUE(x >= range.lo && x <= range.hi) << range.lo << " " << range.hi << " " << x;
+        }
+        double narrow = real("irandom", -1073741824.0, 1073741822);
+        EXPECT_EQ(narrow, narrowRangeResult(-1073741824, 1073741822, model.next()));
+    }
 }
 
 // lo > hi gives m = -1: lo when the word is 0, lo - 1 otherwise.

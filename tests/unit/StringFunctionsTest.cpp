@@ -86,12 +86,21 @@ TEST_F(StringFunctionsTest, Repeat) {
     push(2147483648.0);
     EXPECT_THROW(call("string_repeat", {Type::String, Type::Real}), std::length_error);
     try {
-        push(E_ACUTE);
-        push(3000000000.0);
+        push("abc");
+        push(1431655766.0);
         call("string_repeat", {Type::String, Type::Real});
         FAIL();
     } catch (const std::length_error& e) {
         EXPECT_STREQ(e.what(), "string too long");
+    }
+    // Results the character limit allows (4294967295 characters at most) but whose bytes no
+    // string can hold fail like memory running out.
+    vm.stringStack.truncate(0);
+    for (const char* s : {"abc", E_ACUTE}) {
+        push(s);
+        push(std::string_view(s) == "abc" ? 1431655765.0 : 3000000000.0);
+        EXPECT_THROW(call("string_repeat", {Type::String, Type::Real}), std::bad_alloc) << s;
+        vm.stringStack.truncate(0);
     }
 }
 
@@ -169,6 +178,17 @@ TEST_F(StringFunctionsTest, CaseMappingIsPerCharacter) {
     // Malformed bytes pass through unchanged.
     EXPECT_EQ(text("string_lower", "\xC3"), "\xC3");
     EXPECT_EQ(text("string_upper", "\xC1\x81"), "\xC1\x81");
+}
+
+// Mapping a long text reads the clock as it goes, once per 32 MiB of work, not once per call.
+TEST_F(StringFunctionsTest, CaseMappingOfALongTextIsMeteredAsItGoes) {
+    int checks = 0;
+    MemoryBudget budget(uint64_t{1} << 30, [](void* n) { ++*static_cast<int*>(n); }, &checks);
+    MemoryBudget::Scope scope(budget);
+    push(std::string(size_t{64} << 20, 'a'));
+    checks = 0;
+    call("string_upper", {Type::String});
+    EXPECT_GE(checks, 3);  // the room made for the result, then the text mapped
 }
 
 }  // namespace

@@ -82,6 +82,18 @@ TEST_F(VmTest, GlobalsStartAsDefaults) {
     EXPECT_EQ(vm().stringArray2DStack.at(0), emptyArray<StringArray2D>());
 }
 
+// Globals that do not fit in the budget end the run with a report at the first instruction,
+// like any other allocation failure.
+TEST_F(VmTest, GlobalsBeyondTheBudgetAreReported) {
+    a.globals({0, 0, 0, 100'000, 0, 0});
+    a.op(OpCode::ReturnVoid);
+    machine = std::make_unique<VirtualMachine>(a.program);
+    vm().memoryLimit = uint64_t{1} << 20;
+    EXPECT_FALSE(vm().execute(5, report));
+    EXPECT_EQ(report.text, "Error: Internal exception (std::bad_alloc).\n\nLine 1, pos 0:\nx\n^");
+    EXPECT_EQ(vm().stringStack.size(), 0u);
+}
+
 TEST_F(VmTest, ReturnInMainEndsTheRunAtOnce) {
     a.real(1);
     int32_t loop = a.here();
