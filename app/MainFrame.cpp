@@ -3,6 +3,7 @@
 #include "app/OutputPane.h"
 #include "app/ReferenceFrame.h"
 #include "app/ScriptEditor.h"
+#include "app/TextPadding.h"
 #include "app/TextConversion.h"
 #include "engine/vm/VirtualMachine.h"
 #include "library/ReferenceText.h"
@@ -23,6 +24,8 @@ namespace {
 
 constexpr int TIME_LIMIT_SECONDS = 5;
 constexpr int MARGIN = 8;
+// Room between a pane's border and its text, so that the first column does not touch the frame.
+constexpr int TEXT_PADDING = 4;
 constexpr int BUTTON_GAP = 4;
 const wxSize TEXT_PANE_SIZE(500, 220);
 
@@ -109,6 +112,7 @@ Pane* MainFrame::addTextPane(wxWindow* panel, wxSizer* sizer, const wxString& te
                           wxTE_MULTILINE | wxTE_PROCESS_TAB | style | wxTE_DONTWRAP,
                           wxDefaultValidator, "text");
     pane->SetFont(font);
+    padText(*pane, TEXT_PADDING);
     sizer->Add(pane, 1, wxEXPAND | wxLEFT | wxRIGHT, MARGIN);
     sizer->AddSpacer(MARGIN);
     return pane;

@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config python3 libgtest-dev libbenchmark-dev)
 for role in "$@"; do
   case "$role" in
-    app) packages+=(libwxgtk3.2-dev fonts-liberation) ;;
-    test) packages+=(libwxgtk3.2-dev fonts-liberation xvfb xauth imagemagick locales
+    app) packages+=(libwxgtk3.2-dev libgtk-3-dev fonts-liberation) ;;
+    test) packages+=(libwxgtk3.2-dev libgtk-3-dev fonts-liberation xvfb xauth imagemagick locales
                      clang libclang-rt-14-dev) ;;
   esac
 done
