@@ -1,7 +1,5 @@
 #include "cli/OutputWriter.h"
 
-#include "engine/vm/VirtualMachine.h"
-
 namespace Norv::Cli {
 
 OutputWriter::OutputWriter(std::FILE* stream) : stream_(stream) { buffer_.reserve(FLUSH_SIZE); }
@@ -25,13 +23,6 @@ void OutputWriter::flush() {
     std::fwrite(buffer_.data(), 1, buffer_.size(), stream_);
     std::fflush(stream_);
     buffer_.clear();
-}
-
-NativeHandler OutputWriter::printHandler() { return {&OutputWriter::print, this}; }
-
-void OutputWriter::print(VirtualMachine& vm, void* writer) {
-    String text = vm.stringStack.pop();
-    static_cast<OutputWriter*>(writer)->writeLine(text.view());
 }
 
 }  // namespace Norv::Cli

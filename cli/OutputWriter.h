@@ -1,7 +1,5 @@
 #pragma once
 
-#include "engine/core/Program.h"
-
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -22,13 +20,8 @@ public:
     void writeLine(std::string_view text);
     void flush();
 
-    // The handler of the script function print(string): pops the argument and writes it.
-    NativeHandler printHandler();
-
 private:
     static constexpr size_t FLUSH_SIZE = size_t{1} << 16;
-
-    static void print(VirtualMachine& vm, void* writer);
 
     std::FILE* stream_;
     std::string buffer_;

@@ -3,11 +3,7 @@
 #include "cli/Options.h"
 #include "cli/OutputWriter.h"
 #include "cli/SourceFile.h"
-#include "engine/core/Utf8.h"
-#include "engine/vm/Disassembler.h"
-#include "library/Builtins.h"
-#include "library/Random.h"
-#include "library/ReferenceText.h"
+#include "norv/Norv.h"
 
 #include <chrono>
 #include <cstdio>
@@ -55,8 +51,8 @@ void writeTiming(const Options& options, const char* what, const Stopwatch& watc
 }
 
 // The registry scripts see: every built-in, then print, which takes the last native index.
-void registerPrint(Builtins& builtins, OutputWriter& output) {
-    builtins.addFunction("print", output.printHandler(), Type::Void, {Type::String});
+void registerPrint(Engine& engine, OutputWriter& output) {
+    engine.addFunction("print", [&output](std::string_view text) { output.writeLine(text); });
 }
 
 // Loads the script and refuses text that is not UTF-8, since every position the engine reports
@@ -67,24 +63,27 @@ int loadSource(const std::string& file, std::string& source) {
         writeError("norv: cannot read " + displayName(file) + ": " + reason);
         return UNREADABLE_FILE;
     }
-    size_t bad = Utf8::firstInvalidByte(source);
+    size_t bad = firstInvalidUtf8Byte(source);
     if (bad == source.size()) return SUCCESS;
     writeError("norv: " + displayName(file) +
                " is not valid UTF-8: invalid byte sequence at byte offset " + std::to_string(bad));
     return INVALID_UTF8;
 }
 
-int execute(const Options& options, Program& program, OutputWriter& output) {
+// Runs draw from the process-wide generator, seeded here.
+int execute(const Options& options, const Script& script, OutputWriter& output) {
     if (options.seed)
-        seedRandomFrom(*options.seed);
+        seedProcessRandom(*options.seed);
     else
-        seedRandom();
-    ErrorReport report;
+        seedProcessRandom();
     Stopwatch watch;
-    bool ok = run(program, options.timeLimitSeconds, report, options.memoryLimitBytes);
+    Instance instance(script, {.timeLimitSeconds = options.timeLimitSeconds,
+                               .memoryLimitBytes = options.memoryLimitBytes,
+                               .processRandom = true});
+    Result<void> ran = instance.run();
     output.flush();
-    if (!ok) {
-        writeError(report.text);
+    if (!ran) {
+        writeError(ran.error().text);
         return RUN_ERROR;
     }
     writeTiming(options, "Executed", watch);
@@ -96,29 +95,28 @@ int compileAndRun(const Options& options) {
     if (int status = loadSource(options.file, source); status != SUCCESS) return status;
 
     OutputWriter output(stdout);
-    Builtins builtins;
-    registerPrint(builtins, output);
-    Program program;
-    ErrorReport report;
+    Engine engine;
+    registerPrint(engine, output);
     Stopwatch watch;
-    if (!builtins.compile(source, program, report)) {
-        writeError(report.text);
+    Result<Script> script = engine.compile(source);
+    if (!script) {
+        writeError(script.error().text);
         return COMPILE_ERROR;
     }
     writeTiming(options, "Parsed", watch);
     if (options.action == Action::Check) return SUCCESS;
     if (options.action == Action::Disassemble) {
-        writeOut(disassemble(program));
+        writeOut(script.value().disassembly());
         return SUCCESS;
     }
-    return execute(options, program, output);
+    return execute(options, script.value(), output);
 }
 
 int printReference() {
     OutputWriter output(stdout);
-    Builtins builtins;
-    registerPrint(builtins, output);
-    writeOut(referenceText(builtins));
+    Engine engine;
+    registerPrint(engine, output);
+    writeOut(engine.referenceText());
     return SUCCESS;
 }
 

@@ -9,6 +9,9 @@
 
 namespace Norv {
 
+static_assert(RunOptions::DEFAULT_MEMORY_LIMIT == MemoryBudget::DEFAULT_LIMIT);
+static_assert(RunOptions::MAX_MEMORY_LIMIT == MemoryBudget::MAX_LIMIT);
+
 namespace {
 
 constexpr const char* ALREADY_RUN = "The main code has already run.";
@@ -42,7 +45,7 @@ struct InstanceState {
           machine(const_cast<Program&>(compiled->program)) {
         machine.functions = functions.data();
         machine.stringConstants = strings.data();
-        machine.memoryLimit = options.memoryLimitBytes;
+        machine.memoryLimit = std::min(options.memoryLimitBytes, RunOptions::MAX_MEMORY_LIMIT);
         machine.instructionBudget = options.instructionLimit;
         machine.cancelRequest = &cancelRequested;
         if (!options.processRandom) {

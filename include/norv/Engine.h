@@ -93,11 +93,16 @@ private:
 // The limits of each run of the main code and of each call, and where random numbers come
 // from.
 struct RunOptions {
+    static constexpr uint64_t DEFAULT_MEMORY_LIMIT = uint64_t{2} << 30;
+    // The largest memory limit: below it, no value can be held by so many others that its
+    // count overflows. A larger one counts as this.
+    static constexpr uint64_t MAX_MEMORY_LIMIT = (uint64_t{16} << 30) - (uint64_t{1} << 20);
+
     // Processor time of the running thread, in seconds, for the main code and for each call.
     int timeLimitSeconds = 5;
     // Bytes the instance's values may hold, its globals included, shared by the main code and
     // every call.
-    uint64_t memoryLimitBytes = uint64_t{2} << 30;
+    uint64_t memoryLimitBytes = DEFAULT_MEMORY_LIMIT;
     // Instructions the main code and each call may run (0: no limit), counted in blocks of
     // 1000; running out ends it as a time-out.
     uint64_t instructionLimit = 0;
