@@ -2,8 +2,6 @@
 
 #include "app/ReferenceFrame.h"
 #include "app/TextConversion.h"
-#include "engine/vm/VirtualMachine.h"
-#include "library/ReferenceText.h"
 
 #include <algorithm>
 
@@ -60,8 +58,7 @@ MainFrame::MainFrame()
               wxDEFAULT_FRAME_STYLE, "frame"),
       font(makeTextFont()) {
     createControls();
-    builtins.addFunction("print", NativeHandler{&MainFrame::print, this}, Type::Void,
-                         {Type::String});
+    engine.addFunction("print", [this](std::string_view text) { appendOutput(toWxString(text) + "\n"); });
 }
 
 void MainFrame::createControls() {
@@ -137,27 +134,28 @@ void MainFrame::onExecute(wxCommandEvent&) {
 
 void MainFrame::executeScript() {
     const std::string source = editor->GetValue().utf8_string();
-    Program program;
-    ErrorReport report;
     output->Clear();
     output->Update();
 
     wxStopWatch watch;
-    if (!builtins.compile(source, program, report)) return reportError(report);
+    Result<Script> script = engine.compile(source);
+    if (!script) return reportError(script.error());
     appendOutput(wxString::Format("Parsed in %ld ms.\n\n", watch.Time()));
 
     watch.Start(0);
-    if (!run(program, TIME_LIMIT_SECONDS, report)) return reportError(report);
+    // Runs continue the process-wide random sequence seeded at start-up.
+    Instance instance(script.value(), {.timeLimitSeconds = TIME_LIMIT_SECONDS, .processRandom = true});
+    if (Result<void> ran = instance.run(); !ran) return reportError(ran.error());
     appendOutput(wxString::Format("\nExecuted in %ld ms.\n", watch.Time()));
 }
 
 // Shows the error text and selects the offending stretch in the editor. Both controls count
 // characters, as the report does; the clamp covers a stretch reaching past the end of text.
-void MainFrame::reportError(const ErrorReport& report) {
-    appendOutput(toWxString(report.text) + "\n");
+void MainFrame::reportError(const Error& error) {
+    appendOutput(toWxString(error.text) + "\n");
     const long last = editor->GetLastPosition();
-    const long from = std::min<long>(report.pos, last);
-    const long to = std::min<long>(from + report.length, last);
+    const long from = std::min<long>(error.position, last);
+    const long to = std::min<long>(from + error.length, last);
     editor->SetSelection(from, to);
     editor->ShowPosition(from);
 }
@@ -188,7 +186,7 @@ void MainFrame::closeReferenceWindow() {
     referenceFrame = nullptr;
 }
 
-std::string MainFrame::referenceText() const { return Norv::referenceText(builtins); }
+std::string MainFrame::referenceText() const { return engine.referenceText(); }
 
 // Paints at once: while a script runs, the event loop does not, so without Update() the
 // output would appear only when the script ends.
@@ -197,11 +195,6 @@ void MainFrame::appendOutput(const wxString& text) {
     output->ShowPosition(output->GetLastPosition());
     output->Refresh();
     output->Update();
-}
-
-void MainFrame::print(VirtualMachine& vm, void* context) {
-    const String text = vm.stringStack.pop();
-    static_cast<MainFrame*>(context)->appendOutput(toWxString(text.view()) + "\n");
 }
 
 }  // namespace Norv

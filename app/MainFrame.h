@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/Builtins.h"
+#include "norv/Norv.h"
 
 #include <string>
 
@@ -13,10 +13,9 @@ class wxTextCtrl;
 namespace Norv {
 
 class ReferenceFrame;
-class VirtualMachine;
 
 // The main window: the script editor, the four buttons and the output pane. It owns the one
-// Builtins registry of the process, extended with the script-visible print.
+// engine of the process, extended with the script-visible print.
 class MainFrame : public wxFrame {
 public:
     MainFrame();
@@ -45,14 +44,13 @@ private:
     void onShowReference(wxCommandEvent& event);
 
     void appendOutput(const wxString& text);
-    void reportError(const ErrorReport& report);
-    static void print(VirtualMachine& vm, void* context);
+    void reportError(const Error& error);
 
     wxFont font;
     wxTextCtrl* editor = nullptr;
     wxTextCtrl* output = nullptr;
     ReferenceFrame* referenceFrame = nullptr;
-    Builtins builtins;
+    Engine engine;
 };
 
 }  // namespace Norv

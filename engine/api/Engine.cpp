@@ -45,4 +45,6 @@ void seedProcessRandom(uint32_t seed) { seedRandomFrom(seed); }
 
 size_t firstInvalidUtf8Byte(std::string_view text) { return Utf8::firstInvalidByte(text); }
 
+size_t nextCharacter(std::string_view text, size_t offset) { return Utf8::nextChar(text, offset); }
+
 }  // namespace Norv

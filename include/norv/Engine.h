@@ -120,6 +120,11 @@ void seedProcessRandom(uint32_t seed);
 // Byte offset of the first invalid UTF-8 sequence in `text`, or text.size() when it is valid.
 size_t firstInvalidUtf8Byte(std::string_view text);
 
+// Byte offset of the character after the one starting at `offset`, counted as error positions
+// count characters: a character starts at every byte that is not a continuation byte, so text
+// that is not valid UTF-8 still has the same boundaries everywhere.
+size_t nextCharacter(std::string_view text, size_t offset);
+
 template <class Signature>
 class Function;
 
