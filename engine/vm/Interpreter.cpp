@@ -94,19 +94,26 @@ bool VirtualMachine::execute(int timeLimitSeconds, ErrorReport& report) {
     budget_.emplace(memoryLimit, &checkTimeDuringWork, this);
     MemoryBudget::Scope scope(*budget_);
     enterMainFunction();
-    return guarded([this] { interpret(code + functions[0].codeOffset); }, false, report);
+    return guarded([this] { interpret(code + functions[0].codeOffset, true); }, false, report);
 }
 
 // The call's frame returns to the main function's last instruction, its closing ReturnVoid,
-// which with only frame 0 left ends the interpreter: the result stays on its stack.
+// which with only frame 0 left ends the interpreter: the result stays on its stack. Reading
+// the clock costs more than a short call, so a call's first check comes after its first 1000
+// instructions and its time counts from there; only a cancel is looked at before it starts.
 bool VirtualMachine::call(int32_t function, int timeLimitSeconds, ErrorReport& report) {
-    startTime_ = processorClock();
+    startTime_ = NOT_STARTED;
     limit_ = int64_t{timeLimitSeconds} * 1'000'000;
     MemoryBudget::Scope scope(*budget_);
     const uint8_t* mainEnd = code + (program.functionInfos.size() > 1 ? functions[1].codeOffset : program.code.size());
     const uint8_t* closingReturn = mainEnd - sizeOf(OpCode::ReturnVoid);
     executing = code + functions[function].codeOffset;
-    bool ok = guarded([&] { interpret(callFunction(function, closingReturn)); }, true, report);
+    bool ok = guarded(
+        [&] {
+            if (cancelRequest && cancelRequest->load(std::memory_order_relaxed)) checkTime(0);
+            interpret(callFunction(function, closingReturn), false);
+        },
+        true, report);
     if (!ok) frames.truncate(1);
     return ok;
 }
@@ -234,7 +241,7 @@ template <class Action>
 // check and the real stack's top live in registers. `executing` is set before anything that
 // can raise (including a push that grows a stack), so errors are reported at the instruction
 // that was running; the cheap real instructions that cannot raise skip it.
-void VirtualMachine::interpret(const uint8_t* start) {
+void VirtualMachine::interpret(const uint8_t* start, bool checkFirst) {
 #define NORV_TARGET(name, size, shape) &&op_##name,
     static const void* const OPCODE_TARGETS[] = {NORV_OPCODES(NORV_TARGET)};
 #undef NORV_TARGET
@@ -415,10 +422,9 @@ void VirtualMachine::interpret(const uint8_t* start) {
     const uint8_t* ip = start;
     RealRegisters reals{};
     reals.load(realStack);
-    uint64_t executed = 0;
-    int32_t countdown = 1;
-
-    goto check_time;
+    uint64_t executed = checkFirst ? 0 : INSTRUCTIONS_PER_CHECK;
+    int32_t countdown = checkFirst ? 1 : INSTRUCTIONS_PER_CHECK + 1;
+    NORV_DISPATCH();
 
 check_time:
     reals.save(realStack);

@@ -57,7 +57,8 @@ void VirtualMachine::enterMainFunction() {
 
 // 64-bit arithmetic throughout: the process's processor time passes 2^31 microseconds after
 // about 36 minutes, and a 32-bit difference would then stop the limit from ever triggering.
-void VirtualMachine::checkTime(uint64_t executed) const {
+void VirtualMachine::checkTime(uint64_t executed) {
+    if (startTime_ == NOT_STARTED) startTime_ = processorClock();
     bool overBudget = instructionBudget != 0 && executed >= instructionBudget;
     if (overBudget || processorClock() - startTime_ > limit_)
         throw RuntimeErrorException(SCRIPT_TIMED_OUT);
@@ -66,7 +67,7 @@ void VirtualMachine::checkTime(uint64_t executed) const {
 }
 
 void VirtualMachine::checkTimeDuringWork(void* machine) {
-    static_cast<const VirtualMachine*>(machine)->checkTime(0);
+    static_cast<VirtualMachine*>(machine)->checkTime(0);
 }
 
 bool VirtualMachine::fail(std::string_view message, bool keepGlobals, ErrorReport& report) {

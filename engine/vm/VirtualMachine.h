@@ -97,10 +97,11 @@ public:
 
 private:
     void enterMainFunction();
-    void interpret(const uint8_t* start);
+    // `checkFirst`: the clock check comes before the first instruction, else after 1000.
+    void interpret(const uint8_t* start, bool checkFirst);
     template <class Body>
     bool guarded(Body body, bool keepGlobals, ErrorReport& report);
-    void checkTime(uint64_t executed) const;
+    void checkTime(uint64_t executed);
     // The memory budget's work check: the time limit between two instruction-count checks.
     static void checkTimeDuringWork(void* machine);
     bool fail(std::string_view message, bool keepGlobals, ErrorReport& report);
@@ -119,7 +120,8 @@ private:
     template <TypeCode T>
     const uint8_t* returnWith();
 
-    int64_t startTime_ = 0;  // processor time at the start of the run
+    static constexpr int64_t NOT_STARTED = INT64_MIN;
+    int64_t startTime_ = 0;  // processor time at the start of the run, or NOT_STARTED
     int64_t limit_ = 0;      // microseconds of processor time the run may use
     std::optional<MemoryBudget> budget_;  // from execute on; calls share it
     // Worked out by the first interpret and kept for later calls: the jump target of each
