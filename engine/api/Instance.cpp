@@ -57,9 +57,9 @@ struct InstanceState {
     const std::string& source() const { return compiled->program.source; }
 
     // The outcome of a run or call that failed; a cancel it answered is used up.
-    const Error* failed(ErrorReport& report) {
+    const Error* failed() {
         error = errorFromReport(std::move(report), source());
-        if (cancelRequested.load() && error.message == "Script cancelled.") cancelRequested = false;
+        if (cancelRequested.load() && error.message == SCRIPT_CANCELLED) cancelRequested = false;
         return &error;
     }
 
@@ -71,6 +71,7 @@ struct InstanceState {
     std::atomic<bool> cancelRequested{false};
     Stage stage = Stage::Fresh;
     bool busy = false;  // the main code or a call is running
+    ErrorReport report;  // kept, so that a call that succeeds makes and frees nothing
     Error error;
     VirtualMachine machine;
 };
@@ -84,12 +85,11 @@ Result<void> Instance::run() {
     InstanceState& s = *state_;
     if (s.stage != InstanceState::Stage::Fresh || s.busy) return usageError(ALREADY_RUN);
     s.busy = true;
-    ErrorReport report;
-    bool ok = s.machine.execute(s.options.timeLimitSeconds, report);
+    bool ok = s.machine.execute(s.options.timeLimitSeconds, s.report);
     s.busy = false;
     s.stage = ok ? InstanceState::Stage::Ready : InstanceState::Stage::Failed;
     if (ok) return {};
-    return *s.failed(report);
+    return *s.failed();
 }
 
 void Instance::cancel() { state_->cancelRequested = true; }
@@ -121,10 +121,9 @@ const Error* Instance::callFunction(int32_t index) {
         return &s.error;
     }
     s.busy = true;
-    ErrorReport report;
-    bool ok = s.machine.call(index, s.options.timeLimitSeconds, report);
+    bool ok = s.machine.call(index, s.options.timeLimitSeconds, s.report);
     s.busy = false;
-    return ok ? nullptr : s.failed(report);
+    return ok ? nullptr : s.failed();
 }
 
 }  // namespace Norv

@@ -8,6 +8,7 @@
 
 #include <iterator>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace Norv {
@@ -297,17 +298,22 @@ void VirtualMachine::interpret(const uint8_t* start, bool checkFirst) {
     if (targets_.empty()) {
         // The crossed families, by outer and inner operation; nullptr where a pair is not fused.
         constexpr int N = INLINE_OPERATION_COUNT;
-        const void* tests[N * N] = {};
-        const void* compounds[N * N] = {};
-        const void* compoundsSame[N * N] = {};
-        const void* loopsSame[N * N] = {};
-        const void* pairStoresSame[N] = {};
-        const void* compoundsByWhole[N] = {};
-        const void* compoundsSameByWhole[N] = {};
-        const void* testsByWhole[N] = {};
-        const void* unaryTests[N * N] = {};
-        const void* loops[N * N] = {};
-        const void* withStoreElements[N * N] = {};
+        // On the heap: on the stack they would make every call into a script pay for a
+        // frame of 20 KB.
+        std::vector<const void*> tables(7 * N * N + 4 * N);
+        const void** next = tables.data();
+        auto table = [&next](int size) { return std::exchange(next, next + size); };
+        const void** tests = table(N * N);
+        const void** compounds = table(N * N);
+        const void** compoundsSame = table(N * N);
+        const void** loopsSame = table(N * N);
+        const void** pairStoresSame = table(N);
+        const void** compoundsByWhole = table(N);
+        const void** compoundsSameByWhole = table(N);
+        const void** testsByWhole = table(N);
+        const void** unaryTests = table(N * N);
+        const void** loops = table(N * N);
+        const void** withStoreElements = table(N * N);
     #define NORV_INDEX(outer, inner) static_cast<int>(InlineOperation::outer) * N + static_cast<int>(InlineOperation::inner)
     #define NORV_TEST(outer, inner) tests[NORV_INDEX(outer, inner)] = &&test_##outer##_##inner;
     #define NORV_TESTS_AFTER(inner, unused) NORV_COMPARISON_OPERATIONS(NORV_TEST, inner)

@@ -10,7 +10,6 @@ namespace Norv {
 namespace {
 
 constexpr const char* SCRIPT_TIMED_OUT = "Script timed out.";
-constexpr const char* SCRIPT_CANCELLED = "Script cancelled.";
 
 }  // namespace
 

@@ -18,6 +18,9 @@ namespace Norv {
 
 struct RandomState;
 
+// The message of a run stopped by VirtualMachine::cancelRequest.
+inline constexpr const char* SCRIPT_CANCELLED = "Script cancelled.";
+
 // One activation of a script function. Frame 0 (the main function) sets only `function`.
 struct CallFrame {
     int32_t function = 0;
