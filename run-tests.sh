@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up this machine, builds everything and runs the whole test suite: the release build
 # (optimized with the execution profile that scripts/profile.sh records),
-# then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# a host project built against the installed package, the threading test under
+# ThreadSanitizer, then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh app test
@@ -11,6 +12,22 @@ profile=$(scripts/profile.sh)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DNORV_PROFILE_USE="$profile"
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+# A host project against the installed package: cmake --install into a scratch prefix, then
+# the embedding example built on its own with find_package(Norv), and run.
+prefix=$(mktemp -d)
+cmake --install build --prefix "$prefix"
+cmake -S examples -B build-consumer -G Ninja -DCMAKE_PREFIX_PATH="$prefix"
+cmake --build build-consumer -j "$jobs"
+ctest --test-dir build-consumer --output-on-failure
+rm -rf "$prefix"
+
+# The threading rules of the embedding API under ThreadSanitizer: the engine and the threads
+# test alone, which keeps this build short.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORV_TSAN=ON \
+      -DNORV_BUILD_APP=OFF -DNORV_BUILD_BENCH=OFF
+cmake --build build-tsan --target norv_api_threads_test -j "$jobs"
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/norv_api_threads_test
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNORV_SANITIZE=ON \
       -DNORV_BUILD_BENCH=OFF

@@ -1,7 +1,7 @@
 #include "app/Application.h"
 
 #include "app/MainFrame.h"
-#include "library/Random.h"
+#include "norv/Engine.h"
 
 // The factory only; the entry point lives in Main.cpp so that the GUI tests can start this
 // same application object under their own main().
@@ -10,7 +10,7 @@ wxIMPLEMENT_APP_NO_MAIN(Norv::Application);
 namespace Norv {
 
 bool Application::OnInit() {
-    seedRandom();
+    seedProcessRandom();
     auto* frame = new MainFrame();
     frame->Show();
     SetTopWindow(frame);

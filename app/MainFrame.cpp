@@ -5,8 +5,6 @@
 #include "app/ScriptEditor.h"
 #include "app/TextPadding.h"
 #include "app/TextConversion.h"
-#include "engine/vm/VirtualMachine.h"
-#include "library/ReferenceText.h"
 
 #include <algorithm>
 
@@ -65,8 +63,7 @@ MainFrame::MainFrame()
               wxDEFAULT_FRAME_STYLE, "frame"),
       font(makeTextFont()) {
     createControls();
-    builtins.addFunction("print", NativeHandler{&MainFrame::print, this}, Type::Void,
-                         {Type::String});
+    engine.addFunction("print", [this](std::string_view text) { appendOutput(toWxString(text) + "\n"); });
 }
 
 void MainFrame::createControls() {
@@ -145,28 +142,29 @@ void MainFrame::onExecute(wxCommandEvent&) {
 
 void MainFrame::executeScript() {
     const std::string source = editor->GetValue().utf8_string();
-    Program program;
-    ErrorReport report;
     editor->unmarkError();
     output->Clear();
     output->paint();
 
     wxStopWatch watch;
-    if (!builtins.compile(source, program, report)) return reportError(report);
+    Result<Script> script = engine.compile(source);
+    if (!script) return reportError(script.error());
     appendOutput(wxString::Format("Parsed in %ld ms.\n\n", watch.Time()));
 
     watch.Start(0);
-    if (!run(program, TIME_LIMIT_SECONDS, report)) return reportError(report);
+    // Runs continue the process-wide random sequence seeded at start-up.
+    Instance instance(script.value(), {.timeLimitSeconds = TIME_LIMIT_SECONDS, .processRandom = true});
+    if (Result<void> ran = instance.run(); !ran) return reportError(ran.error());
     appendOutput(wxString::Format("\nExecuted in %ld ms.\n", watch.Time()));
 }
 
 // Shows the error text and marks the offending stretch in the editor. Both controls count
 // characters, as the report does; the clamp covers a stretch reaching past the end of text.
-void MainFrame::reportError(const ErrorReport& report) {
-    appendOutput(toWxString(report.text) + "\n");
+void MainFrame::reportError(const Error& error) {
+    appendOutput(toWxString(error.text) + "\n");
     const long last = editor->GetLastPosition();
-    const long from = std::min<long>(report.pos, last);
-    const long to = std::min<long>(from + report.length, last);
+    const long from = std::min<long>(error.position, last);
+    const long to = std::min<long>(from + error.length, last);
     editor->markError(from, to);
 }
 
@@ -198,13 +196,8 @@ void MainFrame::closeReferenceWindow() {
     referenceFrame = nullptr;
 }
 
-std::string MainFrame::referenceText() const { return Norv::referenceText(builtins); }
+std::string MainFrame::referenceText() const { return engine.referenceText(); }
 
 void MainFrame::appendOutput(const wxString& text) { output->write(text); }
-
-void MainFrame::print(VirtualMachine& vm, void* context) {
-    const String text = vm.stringStack.pop();
-    static_cast<MainFrame*>(context)->appendOutput(toWxString(text.view()) + "\n");
-}
 
 }  // namespace Norv

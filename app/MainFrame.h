@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/InputBlocker.h"
-#include "library/Builtins.h"
+#include "norv/Norv.h"
 
 #include <string>
 
@@ -16,10 +16,9 @@ namespace Norv {
 class OutputPane;
 class ScriptEditor;
 class ReferenceFrame;
-class VirtualMachine;
 
 // The main window: the script editor, the four buttons and the output pane. It owns the one
-// Builtins registry of the process, extended with the script-visible print.
+// engine of the process, extended with the script-visible print.
 class MainFrame : public wxFrame {
 public:
     MainFrame();
@@ -49,14 +48,13 @@ private:
     void onShowReference(wxCommandEvent& event);
 
     void appendOutput(const wxString& text);
-    void reportError(const ErrorReport& report);
-    static void print(VirtualMachine& vm, void* context);
+    void reportError(const Error& error);
 
     wxFont font;
     ScriptEditor* editor = nullptr;
     OutputPane* output = nullptr;
     ReferenceFrame* referenceFrame = nullptr;
-    Builtins builtins;
+    Engine engine;
     InputBlocker inputBlocker;
 };
 

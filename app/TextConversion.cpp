@@ -1,6 +1,6 @@
 #include "app/TextConversion.h"
 
-#include "engine/core/Utf8.h"
+#include "norv/Engine.h"
 
 #include <cstdint>
 #include <string>
@@ -50,7 +50,7 @@ wxString toWxString(std::string_view utf8) {
     text.reserve(utf8.size());
     for (size_t start = 0; start < utf8.size();) {
         // Continuation bytes at the very start, which belong to no character, show as one.
-        const size_t end = Utf8::nextChar(utf8, start);
+        const size_t end = nextCharacter(utf8, start);
         text.push_back(decodeCharacter(utf8.substr(start, end - start)));
         start = end;
     }

@@ -3,7 +3,8 @@
 # checks that the three programs of each workload print the same text, runs one hyperfine
 # comparison per workload, and prints a table of medians, the Norv/Lua ratios with their
 # geometric mean, and the peak memory of each program. Then times compiling alone (norv --check
-# against luac5.4 -p) on a generated script of 50,000 lines and one of 5,000 lines.
+# against luac5.4 -p) on a generated script of 50,000 lines and one of 5,000 lines, and the cost
+# of one call across the embedding API beside Lua 5.4's C API.
 # Usage: bench/compare.sh [hyperfine runs per program, default 5]
 # NORV=path/to/norv times that runner instead of building this tree's (for a before/after).
 set -euo pipefail
@@ -12,7 +13,7 @@ runs=${1:-5}
 
 scripts/setup.sh
 missing=()
-for p in lua5.4 hyperfine python3 time; do
+for p in lua5.4 liblua5.4-dev hyperfine python3 time; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -95,4 +96,29 @@ print("| compiling 50,000 lines | s | MB/s | 50,000 / 5,000 lines time |")
 print("|---|---|---|---|")
 print(f"| norv --check | {n50:.3f} | {nb / n50 / 1e6:.1f} | {n50 / n5:.1f} |")
 print(f"| luac5.4 -p | {l50:.3f} | {lb / l50 / 1e6:.1f} | {l50 / l5:.1f} |")
+' "$out"
+
+# One call across the embedding API (bench/CallBench.cpp) beside Lua 5.4's C API
+# (bench/lua_calls.c), in nanoseconds of processor time: host to script, script to host, and
+# script to script, the last two net of the loop they are measured in.
+cmake -S . -B build-calls -G Ninja -DCMAKE_BUILD_TYPE=Release -DNORV_BUILD_APP=OFF >/dev/null
+cmake --build build-calls --target CallBench lua_calls -j "$(nproc)" >/dev/null
+build-calls/bench/CallBench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+  --benchmark_format=json >"$out/calls.json"
+build-calls/bench/lua_calls >"$out/lua_calls.txt"
+python3 -c '
+import json, sys
+out = sys.argv[1]
+median = {b["run_name"]: b["cpu_time"] for b in json.load(open(out + "/calls.json"))["benchmarks"]
+          if b.get("aggregate_name") == "median"}
+rounds = 1e6  # script-loop rounds per benchmark iteration (CallBench.cpp LOOP_CALLS)
+loop = median["AdditionLoop"] / rounds
+norv = [median["HostToScript"], median["ScriptToHostLoop"] / rounds - loop,
+        median["ScriptToScriptLoop"] / rounds - loop]
+lua = [float(line.rsplit(" ", 1)[1]) for line in open(out + "/lua_calls.txt")]
+print()
+print("| one call, ns | Norv | Lua 5.4 |")
+print("|---|---|---|")
+for name, n, l in zip(["host to script", "script to host", "script to script"], norv, lua):
+    print(f"| {name} | {n:.1f} | {l:.1f} |")
 ' "$out"

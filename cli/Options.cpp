@@ -1,7 +1,7 @@
 #include "cli/Options.h"
 
 #include "cli/SourceFile.h"
-#include "engine/core/MemoryBudget.h"
+#include "norv/Engine.h"
 
 #include <array>
 #include <string_view>
@@ -12,7 +12,7 @@ namespace {
 
 constexpr int MAX_TIME_LIMIT = 2147;  // the run limit in microseconds must fit in 32 signed bits
 constexpr uint64_t MEBIBYTE = uint64_t{1} << 20;
-constexpr uint64_t MAX_MEMORY_LIMIT_MIB = MemoryBudget::MAX_LIMIT / MEBIBYTE;
+constexpr uint64_t MAX_MEMORY_LIMIT_MIB = RunOptions::MAX_MEMORY_LIMIT / MEBIBYTE;
 
 struct ActionFlag {
     std::string_view name;

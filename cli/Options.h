@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/MemoryBudget.h"
+#include "norv/Engine.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,7 +16,7 @@ struct Options {
     Action action = Action::Run;
     std::string file;  // "-" for standard input; empty for actions that take no script
     int timeLimitSeconds = 5;
-    uint64_t memoryLimitBytes = MemoryBudget::DEFAULT_LIMIT;
+    uint64_t memoryLimitBytes = RunOptions::DEFAULT_MEMORY_LIMIT;
     std::optional<uint32_t> seed;  // none: seed from the clock
     bool timing = false;
 };

@@ -1,10 +1,8 @@
 #include "cli/OutputWriter.h"
 
-#include "engine/core/MemoryBudget.h"
-#include "engine/vm/VirtualMachine.h"
+#include "norv/Engine.h"
 
 #include <cerrno>
-#include <system_error>
 
 namespace Norv::Cli {
 
@@ -45,23 +43,12 @@ bool OutputWriter::flush() {
 void OutputWriter::writeDirect(std::string_view text) {
     while (!text.empty() && !failed()) {
         std::string_view piece = text.substr(0, WRITE_PIECE);
-        noteWork(piece.size());
+        noteHostWork(piece.size());
         if (std::fwrite(piece.data(), 1, piece.size(), stream_) != piece.size()) noteFailure();
         text.remove_prefix(piece.size());
     }
 }
 
 void OutputWriter::noteFailure() { error_ = errno != 0 ? errno : EIO; }
-
-NativeHandler OutputWriter::printHandler() { return {&OutputWriter::print, this}; }
-
-// Once output is lost the run stops; the runner reports the failed write instead of the run's
-// own report.
-void OutputWriter::print(VirtualMachine& vm, void* context) {
-    auto* writer = static_cast<OutputWriter*>(context);
-    String text = vm.stringStack.pop();
-    writer->writeLine(text.view());
-    if (writer->failed()) throw std::system_error(writer->error(), std::generic_category());
-}
 
 }  // namespace Norv::Cli

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "engine/core/Program.h"
-
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -31,13 +29,9 @@ public:
     // The system's error number of the first failed write (0 while none failed).
     int error() const { return error_; }
 
-    // The handler of the script function print(string): pops the argument and writes it.
-    NativeHandler printHandler();
-
 private:
     static constexpr size_t FLUSH_SIZE = size_t{1} << 16;
 
-    static void print(VirtualMachine& vm, void* writer);
     // Writes straight to the stream, a long text in pieces, each noted as work of the run so
     // that the time limit holds while a long text is written.
     void writeDirect(std::string_view text);

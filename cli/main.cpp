@@ -3,11 +3,7 @@
 #include "cli/Options.h"
 #include "cli/OutputWriter.h"
 #include "cli/SourceFile.h"
-#include "engine/core/Utf8.h"
-#include "engine/vm/Disassembler.h"
-#include "library/Builtins.h"
-#include "library/Random.h"
-#include "library/ReferenceText.h"
+#include "norv/Norv.h"
 
 #include <cerrno>
 #include <chrono>
@@ -16,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace Norv::Cli {
@@ -57,8 +54,13 @@ void writeTiming(const Options& options, const char* what, const Stopwatch& watc
 }
 
 // The registry scripts see: every built-in, then print, which takes the last native index.
-void registerPrint(Builtins& builtins, OutputWriter& output) {
-    builtins.addFunction("print", output.printHandler(), Type::Void, {Type::String});
+// Once output is lost the run stops; the runner then reports the failed write instead of the
+// run's own report.
+void registerPrint(Engine& engine, OutputWriter& output) {
+    engine.addFunction("print", [&output](std::string_view text) {
+        output.writeLine(text);
+        if (output.failed()) throw std::system_error(output.error(), std::generic_category());
+    });
 }
 
 // Loads the script and refuses text that is not UTF-8, since every position the engine reports
@@ -75,7 +77,7 @@ int loadSource(const std::string& file, std::string& source) {
                    std::to_string(MAX_SOURCE_MIB) + " MiB");
         return USAGE_ERROR;
     }
-    size_t bad = Utf8::firstInvalidByte(source);
+    size_t bad = firstInvalidUtf8Byte(source);
     if (bad == source.size()) return SUCCESS;
     writeError("norv: " + displayName(file) +
                " is not valid UTF-8: invalid byte sequence at byte offset " + std::to_string(bad));
@@ -91,20 +93,23 @@ int finishOutput(OutputWriter& output, int status) {
     return OUTPUT_FAILED;
 }
 
-int execute(const Options& options, Program& program, OutputWriter& output) {
+// Runs draw from the process-wide generator, seeded here.
+int execute(const Options& options, const Script& script, OutputWriter& output) {
     if (options.seed)
-        seedRandomFrom(*options.seed);
+        seedProcessRandom(*options.seed);
     else
-        seedRandom();
-    ErrorReport report;
+        seedProcessRandom();
     Stopwatch watch;
-    bool ok = run(program, options.timeLimitSeconds, report, options.memoryLimitBytes);
+    Instance instance(script, {.timeLimitSeconds = options.timeLimitSeconds,
+                               .memoryLimitBytes = options.memoryLimitBytes,
+                               .processRandom = true});
+    Result<void> ran = instance.run();
     // A run stopped by a failed write has no report of its own worth showing.
     bool stoppedByOutput = output.failed();
     bool delivered = output.flush();
-    if (!ok && !stoppedByOutput) writeError(report.text);
+    if (!ran && !stoppedByOutput) writeError(ran.error().text);
     if (!delivered) return finishOutput(output, RUN_ERROR);
-    if (!ok) return RUN_ERROR;
+    if (!ran) return RUN_ERROR;
     writeTiming(options, "Executed", watch);
     return SUCCESS;
 }
@@ -114,22 +119,21 @@ int compileAndRun(const Options& options) {
     if (int status = loadSource(options.file, source); status != SUCCESS) return status;
 
     OutputWriter output(stdout);
-    Builtins builtins;
-    registerPrint(builtins, output);
-    Program program;
-    ErrorReport report;
+    Engine engine;
+    registerPrint(engine, output);
     Stopwatch watch;
-    if (!builtins.compile(source, program, report)) {
-        writeError(report.text);
+    Result<Script> script = engine.compile(source);
+    if (!script) {
+        writeError(script.error().text);
         return COMPILE_ERROR;
     }
     writeTiming(options, "Parsed", watch);
     if (options.action == Action::Check) return SUCCESS;
     if (options.action == Action::Disassemble) {
-        output.write(disassemble(program));
+        output.write(script.value().disassembly());
         return finishOutput(output, SUCCESS);
     }
-    return execute(options, program, output);
+    return execute(options, script.value(), output);
 }
 
 int printText(std::string_view text) {
@@ -140,9 +144,9 @@ int printText(std::string_view text) {
 
 int printReference() {
     OutputWriter output(stdout);
-    Builtins builtins;
-    registerPrint(builtins, output);
-    return printText(referenceText(builtins));
+    Engine engine;
+    registerPrint(engine, output);
+    return printText(engine.referenceText());
 }
 
 int perform(const Options& options) {

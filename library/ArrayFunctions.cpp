@@ -52,7 +52,8 @@ void arrayFill(VirtualMachine& vm) {
     auto& elements = elementStack<A>(vm);
     auto result = std::make_unique<A>();
     result->items.assign(n, elements.top());
-    if constexpr (hasRows<A>) elements.top()->refCount += static_cast<int32_t>(n);
+    if constexpr (hasRows<A>)
+        if (elements.top()->refCount != PERMANENT) elements.top()->refCount += static_cast<int32_t>(n);
     elements.drop();
     vm.realStack.drop();
     arrayStack<A>(vm).push(result.get());

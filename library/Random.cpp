@@ -9,39 +9,43 @@ namespace Norv {
 
 namespace {
 
-// The one deliberate global of the engine: scripts share one sequence for the whole process,
-// and everything runs on one thread, so it is not locked.
-struct RandomState {
-    uint32_t high = 0;  // its output is the upper half of each word
-    uint32_t low = 0;   // its output is added to it
-};
+// The one deliberate global of the engine: the runs of a host that gives them no generator of
+// their own share one sequence for the whole process. It is not locked: such a host runs
+// scripts on one thread.
+RandomState processState;
 
-RandomState state;
-
-void stepGenerators() {
+void stepGenerators(RandomState& state) {
     state.high = 65192 * (state.high & 0xFFFF) + (state.high >> 16);
     state.low = 64473 * (state.low & 0xFFFF) + (state.low >> 16);
 }
 
+RandomState& stateOf(const VirtualMachine& vm) { return vm.randomState ? *vm.randomState : processState; }
+
 }  // namespace
 
-void seedRandomFrom(uint32_t milliseconds) {
+void seedRandomFrom(RandomState& state, uint32_t milliseconds) {
     state.high = (milliseconds & 0x55555555) ^ 0x4AB0A1E9;
     state.low = (milliseconds & 0xAAAAAAAA) ^ 0x8BA5629A;
     // Let the two halves of the seed spread before the first word is used.
-    for (int i = 0; i < 20; ++i) stepGenerators();
+    for (int i = 0; i < 20; ++i) stepGenerators(state);
 }
 
-void seedRandom() {
-    auto now = std::chrono::system_clock::now().time_since_epoch();
-    auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-    seedRandomFrom(static_cast<uint32_t>(milliseconds));
-}
-
-uint32_t nextRandomWord() {
-    stepGenerators();
+uint32_t nextRandomWord(RandomState& state) {
+    stepGenerators(state);
     return (state.high << 16) + state.low;
 }
+
+uint32_t clockMilliseconds() {
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+    return static_cast<uint32_t>(milliseconds);
+}
+
+void seedRandomFrom(uint32_t milliseconds) { seedRandomFrom(processState, milliseconds); }
+
+void seedRandom() { seedRandomFrom(clockMilliseconds()); }
+
+uint32_t nextRandomWord() { return nextRandomWord(processState); }
 
 namespace {
 
@@ -50,7 +54,7 @@ void randomBetween(VirtualMachine& vm) {
     double hi = vm.realStack.pop();
     double& lo = vm.realStack.top();
     long double span = static_cast<long double>(hi) - lo;
-    long double scaled = span * nextRandomWord() * 0x1p-32L;
+    long double scaled = span * nextRandomWord(stateOf(vm)) * 0x1p-32L;
     lo = static_cast<double>(lo + scaled);
 }
 
@@ -74,7 +78,7 @@ int32_t integerInRange(int32_t lo, int32_t hi, uint32_t r) {
 void randomIntegerBetween(VirtualMachine& vm) {
     int32_t hi = toSignedArgument(vm.realStack.pop());
     int32_t lo = toSignedArgument(vm.realStack.pop());
-    vm.realStack.push(integerInRange(lo, hi, nextRandomWord()));
+    vm.realStack.push(integerInRange(lo, hi, nextRandomWord(stateOf(vm))));
 }
 
 using Type::Real;

@@ -81,6 +81,7 @@ void CodeGenerator::declareFunction(std::string_view name, TypeCode returnType) 
     visibleFunctions.push_back(index);
     record.name = name;
     record.returnType = returnType;
+    record.enclosing = currentFunction;
     functionRecords.push_back(std::move(record));
 }
 

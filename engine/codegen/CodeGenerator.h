@@ -63,6 +63,7 @@ struct FunctionRecord {
     int32_t codeStart = 0;
     int32_t codeSize = 0;  // set when the function is finished
     int32_t shadowed = -1;  // the visible function of the same name it hides, or -1
+    int32_t enclosing = 0;  // the function whose code declares it
 };
 
 // The state of one compilation between parsing and assembly. The syntax-tree nodes check

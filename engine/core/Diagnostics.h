@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Norv {
 
@@ -38,6 +39,9 @@ struct ErrorReport {
     std::string text;
     uint32_t pos = 0;
     uint32_t length = 0;
+    // A run-time error's call trace as listed in the text, outermost first: the function names,
+    // and "..." where a deep trace leaves out its middle.
+    std::vector<std::string> trace;
 };
 
 // "Line n, pos c:\n", the offending line without its indentation, "\n", and a caret line under

@@ -8,6 +8,7 @@ void Program::reset() {
     strings.clear();
     natives.clear();
     functionInfos.clear();
+    interfaces.clear();
     stringIndex_.clear();
 }
 

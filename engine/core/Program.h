@@ -48,6 +48,15 @@ struct alignas(128) FunctionInfo {
     int32_t codeOffset = 0;
 };
 
+// How a host calls a script function: its parameter types in order and its result type. Only
+// functions declared in the main function's code can be called from outside; the others reach
+// the variables of a function that is not running then.
+struct FunctionInterface {
+    std::vector<TypeCode> parameters;
+    TypeCode result = Type::Void;
+    bool topLevel = false;
+};
+
 // The complete result of a compilation; everything in it is addressed by index and every jump
 // is relative, so it never needs relocation.
 struct Program {
@@ -56,6 +65,7 @@ struct Program {
     std::vector<String> strings;  // entry 0 is always the empty string
     std::vector<NativeHandler> natives;
     std::vector<FunctionInfo> functionInfos;
+    std::vector<FunctionInterface> interfaces;  // by function index
 
     void reset();
 

@@ -8,6 +8,7 @@
 
 #include <iterator>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace Norv {
@@ -72,27 +73,57 @@ const uint8_t* VirtualMachine::returnWith() {
 }
 
 // Turns whatever ends the run early into the report. `executing` designates the instruction
-// that was running (or, for a time-out, the one that would have run next). Setting up the
-// globals is charged to the budget too, so a failure there is reported at the first
-// instruction.
+// that was running (or, for a time-out, the one that would have run next).
+template <class Body>
+bool VirtualMachine::guarded(Body body, bool keepGlobals, ErrorReport& report) {
+    try {
+        body();
+        return true;
+    } catch (const RuntimeErrorException& error) {
+        return fail(error.message, keepGlobals, report);
+    } catch (const std::exception& error) {
+        releaseValues(keepGlobals);  // first, so that building the message has memory to work with
+        return fail(std::string(INTERNAL_EXCEPTION) + error.what() + ").", keepGlobals, report);
+    } catch (...) {
+        return fail(UNKNOWN_INTERNAL_EXCEPTION, keepGlobals, report);
+    }
+}
+
 bool VirtualMachine::execute(int timeLimitSeconds, ErrorReport& report) {
     startTime_ = processorClock();
     limit_ = int64_t{timeLimitSeconds} * 1'000'000;
-    MemoryBudget budget(memoryLimit, &checkTimeDuringWork, this);
-    MemoryBudget::Scope scope(budget);
+    budget_.emplace(memoryLimit, &checkTimeDuringWork, this);
+    MemoryBudget::Scope scope(*budget_);
+    // Setting up the globals is charged to the budget too, so a failure there is reported at
+    // the first instruction.
     executing = code + functions[0].codeOffset;
-    try {
-        enterMainFunction();
-        interpret();
-        return true;
-    } catch (const RuntimeErrorException& error) {
-        return fail(error.message, report);
-    } catch (const std::exception& error) {
-        releaseValues();  // first, so that building the message has memory to work with
-        return fail(std::string(INTERNAL_EXCEPTION) + error.what() + ").", report);
-    } catch (...) {
-        return fail(UNKNOWN_INTERNAL_EXCEPTION, report);
-    }
+    return guarded(
+        [this] {
+            enterMainFunction();
+            interpret(code + functions[0].codeOffset, true);
+        },
+        false, report);
+}
+
+// The call's frame returns to the main function's last instruction, its closing ReturnVoid,
+// which with only frame 0 left ends the interpreter: the result stays on its stack. Reading
+// the clock costs more than a short call, so a call's first check comes after its first 1000
+// instructions and its time counts from there; only a cancel is looked at before it starts.
+bool VirtualMachine::call(int32_t function, int timeLimitSeconds, ErrorReport& report) {
+    startTime_ = NOT_STARTED;
+    limit_ = int64_t{timeLimitSeconds} * 1'000'000;
+    MemoryBudget::Scope scope(*budget_);
+    const uint8_t* mainEnd = code + (program.functionInfos.size() > 1 ? functions[1].codeOffset : program.code.size());
+    const uint8_t* closingReturn = mainEnd - sizeOf(OpCode::ReturnVoid);
+    executing = code + functions[function].codeOffset;
+    bool ok = guarded(
+        [&] {
+            if (cancelRequest && cancelRequest->load(std::memory_order_relaxed)) checkTime(0);
+            interpret(callFunction(function, closingReturn), false);
+        },
+        true, report);
+    if (!ok) frames.truncate(1);
+    return ok;
 }
 
 namespace {
@@ -218,7 +249,7 @@ template <class Action>
 // check and the real stack's top live in registers. `executing` is set before anything that
 // can raise (including a push that grows a stack), so errors are reported at the instruction
 // that was running; the cheap real instructions that cannot raise skip it.
-void VirtualMachine::interpret() {
+void VirtualMachine::interpret(const uint8_t* start, bool checkFirst) {
 #define NORV_TARGET(name, size, shape) &&op_##name,
     static const void* const OPCODE_TARGETS[] = {NORV_OPCODES(NORV_TARGET)};
 #undef NORV_TARGET
@@ -269,103 +300,120 @@ void VirtualMachine::interpret() {
     static const void* const PAIR_STORE_JUMP[] = {NORV_INLINE_REAL_OPERATIONS(NORV_NONE, NORV_TARGET)};
 #undef NORV_TARGET
 #undef NORV_NONE
-    // The crossed families, by outer and inner operation; nullptr where a pair is not fused.
-    constexpr int N = INLINE_OPERATION_COUNT;
-    const void* tests[N * N] = {};
-    const void* compounds[N * N] = {};
-    const void* compoundsSame[N * N] = {};
-    const void* loopsSame[N * N] = {};
-    const void* pairStoresSame[N] = {};
-    const void* compoundsByWhole[N] = {};
-    const void* compoundsSameByWhole[N] = {};
-    const void* testsByWhole[N] = {};
-    const void* unaryTests[N * N] = {};
-    const void* loops[N * N] = {};
-    const void* withStoreElements[N * N] = {};
-#define NORV_INDEX(outer, inner) static_cast<int>(InlineOperation::outer) * N + static_cast<int>(InlineOperation::inner)
-#define NORV_TEST(outer, inner) tests[NORV_INDEX(outer, inner)] = &&test_##outer##_##inner;
-#define NORV_TESTS_AFTER(inner, unused) NORV_COMPARISON_OPERATIONS(NORV_TEST, inner)
-    NORV_ARITHMETIC_OPERATIONS(NORV_TESTS_AFTER, )
-#define NORV_UNARY_TEST(outer, inner) unaryTests[NORV_INDEX(outer, inner)] = &&unary_test_##outer##_##inner;
-#define NORV_UNARY_TESTS_AFTER(inner, unused) NORV_COMPARISON_OPERATIONS(NORV_UNARY_TEST, inner)
-    NORV_MEASURING_OPERATIONS(NORV_UNARY_TESTS_AFTER, )
-#undef NORV_UNARY_TEST
-#define NORV_LOOP(comparison, step)                                         \
-    loops[NORV_INDEX(step, comparison)] = &&loop_##step##_##comparison; \
-    loopsSame[NORV_INDEX(step, comparison)] = &&loop_same_##step##_##comparison;
-#define NORV_LOOPS_WITH(step, unused) NORV_COMPARISON_OPERATIONS(NORV_LOOP, step)
-    NORV_STEP_OPERATIONS(NORV_LOOPS_WITH, )
-#undef NORV_LOOP
-#define NORV_WITH_STORE_ELEMENT(outer, inner) \
-    withStoreElements[NORV_INDEX(outer, inner)] = &&with_store_element_##outer##_##inner;
-#define NORV_WITH_STORE_ELEMENTS_AFTER(inner, unused) NORV_ACCUMULATING_OPERATIONS(NORV_WITH_STORE_ELEMENT, inner)
-    NORV_ARITHMETIC_OPERATIONS(NORV_WITH_STORE_ELEMENTS_AFTER, )
-#undef NORV_WITH_STORE_ELEMENT
-#define NORV_COMPOUND(outer, inner)                                            \
-    compounds[NORV_INDEX(outer, inner)] = &&compound_##outer##_##inner; \
-    compoundsSame[NORV_INDEX(outer, inner)] = &&compound_same_##outer##_##inner;
-#define NORV_COMPOUNDS_AFTER(inner, unused) NORV_ACCUMULATING_OPERATIONS(NORV_COMPOUND, inner)
-    NORV_ARITHMETIC_OPERATIONS(NORV_COMPOUNDS_AFTER, )
-#define NORV_PAIR_STORE_SAME(name, unused) \
-    pairStoresSame[static_cast<int>(InlineOperation::name)] = &&pair_store_same_##name;
-    NORV_ARITHMETIC_OPERATIONS(NORV_PAIR_STORE_SAME, )
-#undef NORV_PAIR_STORE_SAME
-#define NORV_BY_WHOLE(outer, unused)                                                       \
-    compoundsByWhole[static_cast<int>(InlineOperation::outer)] = &&compound_by_whole_##outer; \
-    compoundsSameByWhole[static_cast<int>(InlineOperation::outer)] = &&compound_same_by_whole_##outer;
-    NORV_ACCUMULATING_OPERATIONS(NORV_BY_WHOLE, )
-#undef NORV_BY_WHOLE
-#define NORV_BY_WHOLE(outer, unused) testsByWhole[static_cast<int>(InlineOperation::outer)] = &&test_by_whole_##outer;
-    NORV_COMPARISON_OPERATIONS(NORV_BY_WHOLE, )
-#undef NORV_BY_WHOLE
-#undef NORV_TEST
-#undef NORV_COMPOUND
-#undef NORV_INDEX
-    const LoopTargets loopTargets{.opcodes = OPCODE_TARGETS,
-                                  .inlineOps = INLINE_TARGETS,
-                                  .nativeCall = &&call_native,
-                                  .pair = PAIR,
-                                  .pairStore = PAIR_STORE,
-                                  .pairStoreSame = pairStoresSame,
-                                  .pairStoreJump = PAIR_STORE_JUMP,
-                                  .pairJump = PAIR_JUMP,
-                                  .test = tests,
-                                  .testByWhole = testsByWhole,
-                                  .unaryTest = unaryTests,
-                                  .compound = compounds,
-                                  .compoundSame = compoundsSame,
-                                  .compoundByWhole = compoundsByWhole,
-                                  .compoundSameByWhole = compoundsSameByWhole,
-                                  .loop = loops,
-                                  .loopSame = loopsSame,
-                                  .store = STORE,
-                                  .jump = JUMP,
-                                  .operand = OPERAND,
-                                  .withOperand = WITH_OPERAND,
-                                  .withByWhole = &&with_by_whole,
-                                  .withJump = WITH_JUMP,
-                                  .assign = &&assign,
-                                  .operandReturn = &&operand_return,
-                                  .element = &&element,
-                                  .element2D = &&element2D,
-                                  .elementKeep = &&elementKeep,
-                                  .storeElementPop = &&storeElementPop,
-                                  .withElement = WITH_ELEMENT,
-                                  .withElementStore = WITH_ELEMENT_STORE,
-                                  .storeElement = STORE_ELEMENT,
-                                  .assignElement = &&assignElement,
-                                  .elementThen = ELEMENT_THEN,
-                                  .elementThenStore = ELEMENT_THEN_STORE,
-                                  .withStoreElement = withStoreElements,
-                                  .concatenate = &&concatenate,
-                                  .appendConstant = &&append_constant,
-                                  .appendVariable = &&append_variable,
-                                  .storeStringPop = &&store_string_pop};
-    const std::vector<int> inlineOps = inlineOperations(program.natives);
-    const std::vector<int32_t> realLocals = realOnlyLocals(program.functionInfos);
-    const std::vector<const void*> targets = instructionTargets(program.code, program.natives, loopTargets);
-    // The tables grow with the program and live as long as the run: they count like its values.
-    const HeldCharge tableCharge({vectorBytes(inlineOps), vectorBytes(realLocals), vectorBytes(targets)});
+    // The program's targets are worked out once per machine: later calls into the script
+    // start at once.
+    if (targets_.empty()) {
+        // The crossed families, by outer and inner operation; nullptr where a pair is not fused.
+        constexpr int N = INLINE_OPERATION_COUNT;
+        // On the heap: on the stack they would make every call into a script pay for a
+        // frame of 20 KB.
+        std::vector<const void*> tables(7 * N * N + 4 * N);
+        const void** next = tables.data();
+        auto table = [&next](int size) { return std::exchange(next, next + size); };
+        const void** tests = table(N * N);
+        const void** compounds = table(N * N);
+        const void** compoundsSame = table(N * N);
+        const void** loopsSame = table(N * N);
+        const void** pairStoresSame = table(N);
+        const void** compoundsByWhole = table(N);
+        const void** compoundsSameByWhole = table(N);
+        const void** testsByWhole = table(N);
+        const void** unaryTests = table(N * N);
+        const void** loops = table(N * N);
+        const void** withStoreElements = table(N * N);
+    #define NORV_INDEX(outer, inner) static_cast<int>(InlineOperation::outer) * N + static_cast<int>(InlineOperation::inner)
+    #define NORV_TEST(outer, inner) tests[NORV_INDEX(outer, inner)] = &&test_##outer##_##inner;
+    #define NORV_TESTS_AFTER(inner, unused) NORV_COMPARISON_OPERATIONS(NORV_TEST, inner)
+        NORV_ARITHMETIC_OPERATIONS(NORV_TESTS_AFTER, )
+    #define NORV_UNARY_TEST(outer, inner) unaryTests[NORV_INDEX(outer, inner)] = &&unary_test_##outer##_##inner;
+    #define NORV_UNARY_TESTS_AFTER(inner, unused) NORV_COMPARISON_OPERATIONS(NORV_UNARY_TEST, inner)
+        NORV_MEASURING_OPERATIONS(NORV_UNARY_TESTS_AFTER, )
+    #undef NORV_UNARY_TEST
+    #define NORV_LOOP(comparison, step)                                         \
+        loops[NORV_INDEX(step, comparison)] = &&loop_##step##_##comparison; \
+        loopsSame[NORV_INDEX(step, comparison)] = &&loop_same_##step##_##comparison;
+    #define NORV_LOOPS_WITH(step, unused) NORV_COMPARISON_OPERATIONS(NORV_LOOP, step)
+        NORV_STEP_OPERATIONS(NORV_LOOPS_WITH, )
+    #undef NORV_LOOP
+    #define NORV_WITH_STORE_ELEMENT(outer, inner) \
+        withStoreElements[NORV_INDEX(outer, inner)] = &&with_store_element_##outer##_##inner;
+    #define NORV_WITH_STORE_ELEMENTS_AFTER(inner, unused) NORV_ACCUMULATING_OPERATIONS(NORV_WITH_STORE_ELEMENT, inner)
+        NORV_ARITHMETIC_OPERATIONS(NORV_WITH_STORE_ELEMENTS_AFTER, )
+    #undef NORV_WITH_STORE_ELEMENT
+    #define NORV_COMPOUND(outer, inner)                                            \
+        compounds[NORV_INDEX(outer, inner)] = &&compound_##outer##_##inner; \
+        compoundsSame[NORV_INDEX(outer, inner)] = &&compound_same_##outer##_##inner;
+    #define NORV_COMPOUNDS_AFTER(inner, unused) NORV_ACCUMULATING_OPERATIONS(NORV_COMPOUND, inner)
+        NORV_ARITHMETIC_OPERATIONS(NORV_COMPOUNDS_AFTER, )
+    #define NORV_PAIR_STORE_SAME(name, unused) \
+        pairStoresSame[static_cast<int>(InlineOperation::name)] = &&pair_store_same_##name;
+        NORV_ARITHMETIC_OPERATIONS(NORV_PAIR_STORE_SAME, )
+    #undef NORV_PAIR_STORE_SAME
+    #define NORV_BY_WHOLE(outer, unused)                                                       \
+        compoundsByWhole[static_cast<int>(InlineOperation::outer)] = &&compound_by_whole_##outer; \
+        compoundsSameByWhole[static_cast<int>(InlineOperation::outer)] = &&compound_same_by_whole_##outer;
+        NORV_ACCUMULATING_OPERATIONS(NORV_BY_WHOLE, )
+    #undef NORV_BY_WHOLE
+    #define NORV_BY_WHOLE(outer, unused) testsByWhole[static_cast<int>(InlineOperation::outer)] = &&test_by_whole_##outer;
+        NORV_COMPARISON_OPERATIONS(NORV_BY_WHOLE, )
+    #undef NORV_BY_WHOLE
+    #undef NORV_TEST
+    #undef NORV_COMPOUND
+    #undef NORV_INDEX
+        const LoopTargets loopTargets{.opcodes = OPCODE_TARGETS,
+                                      .inlineOps = INLINE_TARGETS,
+                                      .nativeCall = &&call_native,
+                                      .pair = PAIR,
+                                      .pairStore = PAIR_STORE,
+                                      .pairStoreSame = pairStoresSame,
+                                      .pairStoreJump = PAIR_STORE_JUMP,
+                                      .pairJump = PAIR_JUMP,
+                                      .test = tests,
+                                      .testByWhole = testsByWhole,
+                                      .unaryTest = unaryTests,
+                                      .compound = compounds,
+                                      .compoundSame = compoundsSame,
+                                      .compoundByWhole = compoundsByWhole,
+                                      .compoundSameByWhole = compoundsSameByWhole,
+                                      .loop = loops,
+                                      .loopSame = loopsSame,
+                                      .store = STORE,
+                                      .jump = JUMP,
+                                      .operand = OPERAND,
+                                      .withOperand = WITH_OPERAND,
+                                      .withByWhole = &&with_by_whole,
+                                      .withJump = WITH_JUMP,
+                                      .assign = &&assign,
+                                      .operandReturn = &&operand_return,
+                                      .element = &&element,
+                                      .element2D = &&element2D,
+                                      .elementKeep = &&elementKeep,
+                                      .storeElementPop = &&storeElementPop,
+                                      .withElement = WITH_ELEMENT,
+                                      .withElementStore = WITH_ELEMENT_STORE,
+                                      .storeElement = STORE_ELEMENT,
+                                      .assignElement = &&assignElement,
+                                      .elementThen = ELEMENT_THEN,
+                                      .elementThenStore = ELEMENT_THEN_STORE,
+                                      .withStoreElement = withStoreElements,
+                                      .concatenate = &&concatenate,
+                                      .appendConstant = &&append_constant,
+                                      .appendVariable = &&append_variable,
+                                      .storeStringPop = &&store_string_pop};
+        std::vector<const void*> targets = instructionTargets(program.code, program.natives, loopTargets);
+        std::vector<int> ops = inlineOperations(program.natives);
+        std::vector<int32_t> locals = realOnlyLocals(program.functionInfos);
+        // The tables grow with the program and live as long as the machine and its budget:
+        // they count like its values.
+        chargeMemory(allocationCost(vectorBytes(targets)) + allocationCost(vectorBytes(ops)) +
+                     allocationCost(vectorBytes(locals)));
+        targets_ = std::move(targets);
+        inlineOps_ = std::move(ops);
+        realLocals_ = std::move(locals);
+    }
+    const int* const inlineOps = inlineOps_.data();
+    const std::vector<const void*>& targets = targets_;
+    const int32_t* const realLocals = realLocals_.data();
     // Every instruction starts at a multiple of four bytes and owns the 8-byte target at twice
     // its byte offset into the table: one scaled address, no division, in the dispatch.
     static_assert(sizeof(const void*) == 8);
@@ -391,13 +439,12 @@ void VirtualMachine::interpret() {
     }                                    \
     NORV_NEXT(size)
 
-    const uint8_t* ip = code + functions[0].codeOffset;
+    const uint8_t* ip = start;
     RealRegisters reals{};
     reals.load(realStack);
-    uint64_t executed = 0;
-    int32_t countdown = 1;
-
-    goto check_time;
+    uint64_t executed = checkFirst ? 0 : INSTRUCTIONS_PER_CHECK;
+    int32_t countdown = checkFirst ? 1 : INSTRUCTIONS_PER_CHECK + 1;
+    NORV_DISPATCH();
 
 check_time:
     reals.save(realStack);

@@ -18,13 +18,16 @@ void VirtualMachine::reportError(std::string_view message, SourcePosition at,
     report.length = at.length;
     report.text.append("Error: ").append(message).append("\n\n");
     uint32_t n = frames.size();
+    report.trace.clear();
     for (uint32_t i = 1; i < n; ++i) {
         if (n - 1 > FULL_TRACE_LIMIT && i == TRACE_END_LENGTH + 1) {
             report.text.append("...\n");
+            report.trace.emplace_back("...");
             i = n - TRACE_END_LENGTH;
         }
         const auto& name = functions[frames.at(i).function].name;
         report.text.append("In local function ").append(name).append(":\n");
+        report.trace.push_back(name);
     }
     report.text.append(excerpt(program.source, at.pos, at.length));
 }

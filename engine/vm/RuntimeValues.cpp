@@ -21,7 +21,11 @@ StringArray2D::~StringArray2D() {
 template <class A>
 A* emptyArray() {
     // Leaked on purpose: the instance must outlive every value that may still refer to it.
-    static A* const instance = new A();
+    static A* const instance = [] {
+        A* empty = new A();
+        empty->refCount = PERMANENT;
+        return empty;
+    }();
     return instance;
 }
 

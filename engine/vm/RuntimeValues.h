@@ -12,7 +12,7 @@ namespace Norv {
 
 // Arrays are shared, reference-counted objects with value semantics: copying a value copies a
 // pointer and raises the count; whoever changes an array first makes it unique (copy-on-write).
-// Counts are plain integers: everything runs on one thread. A 2D array's items are its rows,
+// Counts are plain integers: a value belongs to one run, and a run to one thread at a time. A 2D array's items are its rows,
 // each a counted reference to a 1D array that other arrays and values may share. The objects
 // and their element storage are charged to the running script's memory budget.
 template <class Element>
@@ -40,9 +40,13 @@ struct StringArray2D : SharedArray<StringArray*> {
     ~StringArray2D();
 };
 
+// The count of the shared empty instances (below), which never changes: runs on several
+// threads share those instances, and only reading their count keeps that free of races.
+inline constexpr int32_t PERMANENT = INT32_MAX;
+
 template <class A>
 inline A* retain(A* array) {
-    ++array->refCount;
+    if (array->refCount != PERMANENT) ++array->refCount;
     return array;
 }
 
@@ -51,13 +55,13 @@ template <class A>
 inline void release(A* array) {
     if (array->refCount == 1)
         delete array;
-    else
+    else if (array->refCount != PERMANENT)
         --array->refCount;
 }
 
-// The one empty instance of each array type. It holds a reference of its own and is never
-// destroyed, so its count never drops to 1 while others hold it and makeUnique always copies
-// before a change: the instance stays empty. Callers retain what they keep.
+// The one empty instance of each array type. Its count is PERMANENT and it is never
+// destroyed, so makeUnique always copies before a change: the instance stays empty. Callers
+// retain what they keep.
 template <class A>
 A* emptyArray();
 
@@ -68,7 +72,7 @@ inline void makeUnique(A*& slot) {
     if (slot->refCount == 1) return;
     A* copy = new A(*slot);
     copy->refCount = 1;
-    --slot->refCount;
+    release(slot);
     slot = copy;
 }
 

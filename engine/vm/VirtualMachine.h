@@ -8,10 +8,18 @@
 #include "engine/vm/VmStack.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace Norv {
+
+struct RandomState;
+
+// The message of a run stopped by VirtualMachine::cancelRequest.
+inline constexpr const char* SCRIPT_CANCELLED = "Script cancelled.";
 
 // One activation of a script function. Frame 0 (the main function) sets only `function`.
 struct CallFrame {
@@ -40,6 +48,12 @@ public:
     // returns false; an allocation failure while the globals are set up is reported too.
     bool execute(int timeLimitSeconds, ErrorReport& report);
 
+    // Calls script function `function` after execute has returned true, with its arguments
+    // already pushed in source order; on success its result is left on its stack. Each call
+    // gets the time limit afresh and shares the run's memory budget. A failed call fills
+    // `report` and releases everything above the globals, which stay for the next call.
+    bool call(int32_t function, int timeLimitSeconds, ErrorReport& report);
+
     // Builds the report of a failed run: message, call trace, excerpt at `at`.
     void reportError(std::string_view message, SourcePosition at, ErrorReport& report) const;
 
@@ -63,6 +77,13 @@ public:
     ProcessorClock processorClock = &processorMicroseconds;
     uint64_t instructionBudget = 0;
 
+    // Set from any thread to stop the run at its next check with "Script cancelled."; the
+    // machine only reads it.
+    const std::atomic<bool>* cancelRequest = nullptr;
+
+    // The state random and irandom draw from; null: the process-wide generator.
+    RandomState* randomState = nullptr;
+
     // Bytes of values the run may hold (see MemoryBudget); more ends it with std::bad_alloc.
     uint64_t memoryLimit = MemoryBudget::DEFAULT_LIMIT;
 
@@ -79,12 +100,16 @@ public:
 
 private:
     void enterMainFunction();
-    void interpret();
-    void checkTime(uint64_t executed) const;
+    // `checkFirst`: the clock check comes before the first instruction, else after 1000.
+    void interpret(const uint8_t* start, bool checkFirst);
+    template <class Body>
+    bool guarded(Body body, bool keepGlobals, ErrorReport& report);
+    void checkTime(uint64_t executed);
     // The memory budget's work check: the time limit between two instruction-count checks.
     static void checkTimeDuringWork(void* machine);
-    bool fail(std::string_view message, ErrorReport& report);
-    void releaseValues();
+    bool fail(std::string_view message, bool keepGlobals, ErrorReport& report);
+    // Releases the values on the stacks, all of them or all but the globals.
+    void releaseValues(bool keepGlobals);
 
     // Adds the activation's locals (parameters are already on the stacks) to every stack.
     void growFrame(const FunctionInfo& function);
@@ -98,8 +123,15 @@ private:
     template <TypeCode T>
     const uint8_t* returnWith();
 
-    int64_t startTime_ = 0;  // processor time at the start of the run
+    static constexpr int64_t NOT_STARTED = INT64_MIN;
+    int64_t startTime_ = 0;  // processor time at the start of the run, or NOT_STARTED
     int64_t limit_ = 0;      // microseconds of processor time the run may use
+    std::optional<MemoryBudget> budget_;  // from execute on; calls share it
+    // Worked out by the first interpret and kept for later calls: the jump target of each
+    // instruction, and by function its real locals when it has only real variables, else -1.
+    std::vector<const void*> targets_;
+    std::vector<int> inlineOps_;  // by native: its inline real operation, or -1
+    std::vector<int32_t> realLocals_;
     std::array<String, 128> asciiCharacters_;
 };
 

@@ -24,7 +24,7 @@ public:
     wxTextCtrl& editor() const { return *frame_.editor; }
     wxTextCtrl& output() const { return *frame_.output; }
     ReferenceFrame* referenceFrame() const { return frame_.referenceFrame; }
-    const Builtins& builtins() const { return frame_.builtins; }
+    const Engine& engine() const { return frame_.engine; }
 
     // The buttons of the button row in their order on screen.
     std::vector<wxButton*> buttons() const;

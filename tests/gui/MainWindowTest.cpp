@@ -1,7 +1,6 @@
 #include "GuiTesting.h"
 
 #include "app/TextConversion.h"
-#include "engine/vm/VirtualMachine.h"
 
 #include <regex>
 
@@ -63,14 +62,14 @@ std::vector<std::string> expectedPrimeLines() {
 
 // What the engine reports for `source` when run outside the window, with a print that
 // discards its argument.
-ErrorReport engineReport(const std::string& source) {
-    Builtins builtins;
-    builtins.addFunction("print", NativeHandler{[](VirtualMachine& vm, void*) { vm.stringStack.drop(); }, nullptr},
-                         Type::Void, {Type::String});
-    Program program;
-    ErrorReport report;
-    if (builtins.compile(source, program, report)) run(program, 5, report);
-    return report;
+Error engineReport(const std::string& source) {
+    Engine engine;
+    engine.addFunction("print", [](std::string_view) {});
+    Result<Script> script = engine.compile(source);
+    if (!script) return script.error();
+    Instance instance(script.value());
+    Result<void> ran = instance.run();
+    return ran ? Error{} : ran.error();
 }
 
 std::pair<long, long> selectionOf(const wxTextCtrl& pane) {
@@ -81,14 +80,14 @@ std::pair<long, long> selectionOf(const wxTextCtrl& pane) {
 
 // The error's stretch is highlighted, the text just around it is not, and the caret stands at
 // its start with nothing selected, so the next key typed cannot replace it.
-void expectErrorMarked(wxTextCtrl& editor, const ErrorReport& report) {
+void expectErrorMarked(wxTextCtrl& editor, const Error& report) {
     const auto background = [&editor](long position) {
         wxTextAttr style;
         return editor.GetStyle(position, style) && style.HasBackgroundColour()
                    ? style.GetBackgroundColour()
                    : editor.GetBackgroundColour();
     };
-    const long from = long(report.pos), to = long(report.pos + report.length);
+    const long from = long(report.position), to = long(report.position + report.length);
     EXPECT_EQ(selectionOf(editor), std::make_pair(from, from));
     EXPECT_EQ(editor.GetInsertionPoint(), from);
     EXPECT_NE(background(from), editor.GetBackgroundColour());
@@ -149,10 +148,8 @@ TEST_F(MainWindowTest, StartsWithTheSampleScriptAndTheButtonRow) {
     const wxButton& last = *probe.buttons().back();
     EXPECT_EQ(last.GetRect().GetRight(), probe.editor().GetRect().GetRight());
 
-    const BuiltinFunction& print = probe.builtins().functions().back();
-    EXPECT_EQ(print.name, "print");
-    EXPECT_EQ(print.returnType, Type::Void);
-    EXPECT_EQ(print.argTypes, std::vector<TypeCode>{Type::String});
+    // print is the last function of the registry.
+    EXPECT_NE(probe.engine().referenceText().find("void print(string)\n\nConstants:"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, TextPanesUseOneFixedWidthFont) {
@@ -199,32 +196,32 @@ TEST_F(MainWindowTest, SyntaxErrorShowsOnlyTheReportAndMarksItsStretch) {
     std::string source = "string s;\ns = \"\xC3\xA4\xE2\x82\xAC\xF0\x9D\x84\x9E\";\nreal x;\n";
     for (int i = 0; i < 40; ++i) source += "x = x + 1;\n";
     source += "x = (1 + ;\n";
-    const ErrorReport report = engineReport(source);
+    const Error report = engineReport(source);
     ASSERT_EQ(report.text.rfind("Error: ", 0), 0u);
-    ASSERT_GT(report.pos, 400u);
+    ASSERT_GT(report.position, 400u);
     execute(source);
     EXPECT_EQ(probe.output().GetValue(), toWxString(report.text) + "\n");
     wxTextCtrl& editor = probe.editor();
     expectErrorMarked(editor, report);
     // The text view scrolls once it has laid out the new text, which takes a few frames.
     const auto inViewWithContext = [&] {
-        const wxPoint shown = editor.PositionToCoords(report.pos);
+        const wxPoint shown = editor.PositionToCoords(report.position);
         const int line = editor.GetCharHeight();
         return shown.y >= line && shown.y + 2 * line <= editor.GetClientSize().y;
     };
-    EXPECT_TRUE(yieldUntil(inViewWithContext, 3000)) << editor.PositionToCoords(report.pos).y;
+    EXPECT_TRUE(yieldUntil(inViewWithContext, 3000)) << editor.PositionToCoords(report.position).y;
     EXPECT_FALSE(saveScreenshot(frame, "error-highlight.png").empty());
 
     editor.WriteText("x");  // typing removes the highlight and replaces nothing
     EXPECT_EQ(editor.GetValue().length(), wxString::FromUTF8(source).length() + 1);
     wxTextAttr style;
-    ASSERT_TRUE(editor.GetStyle(report.pos, style));
+    ASSERT_TRUE(editor.GetStyle(report.position, style));
     EXPECT_TRUE(!style.HasBackgroundColour() || style.GetBackgroundColour() == editor.GetBackgroundColour());
 }
 
 TEST_F(MainWindowTest, RunTimeErrorFollowsTheOutputPrintedBeforeIt) {
     const std::string source = "print(\"before \xE2\x9C\x93\");\nreal[] a;\nprint(to_string(a[3]));\nprint(\"after\");\n";
-    const ErrorReport report = engineReport(source);
+    const Error report = engineReport(source);
     ASSERT_EQ(report.text.rfind("Error: ", 0), 0u);
     ASSERT_GT(report.length, 0u);
     execute(source);

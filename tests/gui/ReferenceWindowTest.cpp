@@ -1,7 +1,6 @@
 #include "GuiTesting.h"
 
 #include "app/TextConversion.h"
-#include "library/ReferenceText.h"
 
 #include <gtest/gtest.h>
 #include <wx/weakref.h>
@@ -46,7 +45,7 @@ TEST_F(ReferenceWindowTest, ShowsTheReferenceTextReadOnlyFromItsTop) {
     EXPECT_EQ(window.GetParent(), &frame);
 
     wxTextCtrl& text = textOf(window);
-    EXPECT_EQ(text.GetValue(), toWxString(referenceText(probe.builtins())));
+    EXPECT_EQ(text.GetValue(), toWxString(probe.engine().referenceText()));
     EXPECT_FALSE(text.IsEditable());
     EXPECT_TRUE(text.HasFlag(wxTE_DONTWRAP));
     EXPECT_EQ(text.GetFont(), frame.textFont());

@@ -78,16 +78,32 @@ TEST(RuntimeValues, EmptyInstancesStayEmpty) {
 
 TEST(RuntimeValues, TaggedValueCopiesRetain) {
     TaggedValue pi = TaggedValue::ofReal(3.14);
-    int32_t before = emptyArray<StringArray>()->refCount;
+    release(pi.stringArray);
+    pi.stringArray = new StringArray();
     {
         TaggedValue copy = pi;
         EXPECT_EQ(copy.type, Type::Real);
         EXPECT_EQ(copy.real, 3.14);
-        EXPECT_EQ(emptyArray<StringArray>()->refCount, before + 1);
+        EXPECT_EQ(pi.stringArray->refCount, 2);
         copy = pi;
-        EXPECT_EQ(emptyArray<StringArray>()->refCount, before + 1);
+        EXPECT_EQ(pi.stringArray->refCount, 2);
     }
-    EXPECT_EQ(emptyArray<StringArray>()->refCount, before);
+    EXPECT_EQ(pi.stringArray->refCount, 1);
+}
+
+// Runs on several threads share the empty instances; their count is never written.
+TEST(RuntimeValues, EmptyInstancesKeepTheirCount) {
+    RealArray* empty = emptyArray<RealArray>();
+    retain(empty);
+    retain(empty);
+    release(empty);
+    EXPECT_EQ(empty->refCount, PERMANENT);
+    RealArray* slot = retain(empty);
+    makeUnique(slot);
+    EXPECT_NE(slot, empty);
+    EXPECT_EQ(slot->refCount, 1);
+    EXPECT_EQ(empty->refCount, PERMANENT);
+    release(slot);
 }
 
 TEST(VmStack, GrowsByHalfAndReleasesFromTheTop) {
