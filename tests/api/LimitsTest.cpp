@@ -61,6 +61,24 @@ TEST(Limits, CancelFromAnotherThreadStopsALoop) {
     EXPECT_GT(instance.call<double>("count").value(), 0);
 }
 
+// A host function that does long work notes it, and the run stops in the middle of it.
+TEST(Limits, LongHostWorkIsCheckedWhileItRuns) {
+    Engine engine;
+    Instance* running = nullptr;
+    bool finished = false;
+    engine.addFunction("churn", [&running, &finished] {
+        running->cancel();  // a cancel that arrives while the work has just begun
+        for (int piece = 0; piece < 1'000'000; ++piece) Norv::noteHostWork(size_t{1} << 20);
+        finished = true;
+    });
+    Instance instance(compiled(engine, "churn();"));
+    running = &instance;
+    auto result = instance.run();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message, "Script cancelled.");
+    EXPECT_FALSE(finished);
+}
+
 TEST(Limits, CancelBeforeACallStopsItAtItsStart) {
     Engine engine;
     Instance instance(compiled(engine, "function real one() { return 1; }"));
