@@ -101,7 +101,7 @@ int compileAndRun(const Options& options) {
     Program program;
     ErrorReport report;
     Stopwatch watch;
-    if (!builtins.compile(source, program, report)) {
+    if (!builtins.compile(source, program, report, options.memoryLimitBytes)) {
         writeError(report.text);
         return COMPILE_ERROR;
     }

@@ -2,7 +2,7 @@
 
 #include "engine/codegen/CodeGenerator.h"
 #include "engine/core/Program.h"
-#include "engine/core/LargePages.h"
+#include "engine/core/MemoryBudget.h"
 #include "engine/frontend/SyntaxTree.h"
 
 #include <algorithm>
@@ -10,8 +10,6 @@
 namespace Norv {
 
 namespace {
-
-constexpr size_t CODE_BYTES_PER_SOURCE_BYTE = 8;
 
 TypeCounts countArguments(const FunctionRecord& record) {
     TypeCounts counts{};
@@ -58,6 +56,7 @@ void writeCode(CodeGenerator& generator, Program& program) {
         program.code = std::move(finished);
         return;
     }
+    chargeMemory(finished.size());
     program.code.reserve(finished.size());
     for (const FunctionRecord& record : generator.functionRecords) {
         auto start = finished.begin() + record.codeStart;
@@ -68,18 +67,13 @@ void writeCode(CodeGenerator& generator, Program& program) {
 }  // namespace
 
 void assemble(CodeGenerator& generator, SyntaxTree& tree, Program& program) {
-    // Code takes a few bytes for every byte of source. Reserving generously costs only
-    // address space, while letting a large buffer grow costs a copy and fresh pages at every
-    // doubling.
-    std::vector<uint8_t>& finished = generator.finishedCode;
-    finished.reserve(CODE_BYTES_PER_SOURCE_BYTE * program.source.size() + 256);
-    adviseLargePages(finished.data(), finished.capacity());
     program.internString("");  // constant 0, which the default return of a string function uses
     // Sized once for every function of the script: growing them a step at a time would
     // copy and rehash them again and again.
     generator.functionRecords.reserve(size_t{tree.functionCount} + 1);
     generator.visibleFunctions.reserve(tree.functionCount);
     generator.innermostFunction.reserve(tree.functionCount);
+    generator.visibleSignatures.reserve(tree.functionCount);
     // The main function is function 0 and is never made visible: no script can call it.
     generator.functionRecords.emplace_back();
     generator.currentFunction = 0;

@@ -11,6 +11,10 @@ namespace {
 
 constexpr bool isBlank(uint32_t c) { return c == ' ' || c == '\t'; }
 constexpr bool isLineBreak(uint32_t c) { return c == '\r' || c == '\n'; }
+// A byte-order mark that starts the text is white space to the tokenizer; the excerpt leaves
+// it out like indentation, so the carets stand under the stretch.
+constexpr uint32_t BYTE_ORDER_MARK = 0xFEFF;
+constexpr bool isLeadingBlank(uint32_t c, size_t index) { return isBlank(c) || (index == 0 && c == BYTE_ORDER_MARK); }
 
 // The source decoded to one entry per character; an excerpt is built only on the error path,
 // so clarity wins over avoiding this copy.
@@ -40,7 +44,7 @@ std::string excerpt(std::string_view source, uint32_t pos, uint32_t length) {
     size_t lineStart = pos;
     while (lineStart > 0 && !isLineBreak(chars.codes[lineStart - 1])) --lineStart;
     size_t firstNonBlank = lineStart;
-    while (firstNonBlank < n && isBlank(chars.codes[firstNonBlank])) ++firstNonBlank;
+    while (firstNonBlank < n && isLeadingBlank(chars.codes[firstNonBlank], firstNonBlank)) ++firstNonBlank;
     size_t lineEnd = size_t{pos} + length;
     while (lineEnd < n && !isLineBreak(chars.codes[lineEnd])) ++lineEnd;
     size_t lineNumber = 1;

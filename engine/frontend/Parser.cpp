@@ -1,6 +1,7 @@
 #include "engine/frontend/Parser.h"
 
 #include <cmath>
+#include <new>
 
 namespace Norv {
 
@@ -69,11 +70,17 @@ Parser::Parser(Tokenizer& tokenizer, SyntaxTree& syntaxTree) : tokens(tokenizer)
 void Parser::parse() {
     try {
         start();
-        while (tokens.hasMore()) dispatch(tokens.next());
+        while (tokens.hasMore()) {
+            Token token = tokens.next();
+            current_ = token.position();
+            dispatch(token);
+        }
         finish();
     } catch (const ParseErrorException&) {
         tokens.checkRest();
         throw;
+    } catch (const std::bad_alloc&) {
+        throw ParseErrorException(OUT_OF_MEMORY, current_);
     }
 }
 

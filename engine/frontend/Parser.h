@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/MemoryBudget.h"
 #include "engine/frontend/SyntaxTree.h"
 #include "engine/frontend/Tokenizer.h"
 
@@ -116,9 +117,11 @@ private:
     Tokenizer& tokens;
     SyntaxTree& tree;
     int expressionState = StatementStart;
-    std::vector<StatementContext> contexts;
-    std::vector<PendingOperator> operatorStack;
-    std::vector<AbstractSyntaxTree_Node_Expression*> operandStack;
+    // The stacks grow with the nesting of the script, so they are charged to the budget.
+    std::vector<StatementContext, BudgetAllocator<StatementContext>> contexts;
+    std::vector<PendingOperator, BudgetAllocator<PendingOperator>> operatorStack;
+    std::vector<AbstractSyntaxTree_Node_Expression*, BudgetAllocator<AbstractSyntaxTree_Node_Expression*>> operandStack;
+    SourcePosition current_;  // the token being handled, where running out of memory is reported
 };
 
 }  // namespace Norv

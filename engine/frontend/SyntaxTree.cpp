@@ -1,6 +1,7 @@
 #include "engine/frontend/SyntaxTree.h"
 
 #include "engine/core/LargePages.h"
+#include "engine/core/MemoryBudget.h"
 
 #include <algorithm>
 #include <new>
@@ -32,6 +33,7 @@ char* payloadOf(void* block) { return static_cast<char*>(block) + sizeof(BlockHe
 void* Batch::allocate(std::size_t size) {
     if (size > blockSize) {
         ownAllocations_.reserve(ownAllocations_.size() + 1);  // cannot fail after the allocation
+        chargeMemory(size);
         void* storage = ::operator new(size);
         ownAllocations_.push_back(storage);
         return storage;
@@ -57,6 +59,7 @@ void Batch::openRegion(std::size_t blockBytes) {
     if (!regions_.empty()) size = std::clamp(2 * regions_.back().size, LARGE_PAGE_BYTES, LARGEST_REGION_BYTES);
     size = std::max(size, blockBytes);
     regions_.reserve(regions_.size() + 1);  // cannot fail after the allocation
+    chargeMemory(size);
     regions_.push_back({allocateRegion(size), size});
     regionUsed_ = 0;
 }
