@@ -38,8 +38,21 @@ NestingGuard::NestingGuard(CodeGenerator& generator, const AbstractSyntaxTree_No
 CodeGenerator::CodeGenerator(const Builtins& registry, SyntaxTree& syntaxTree, Program& target)
     : builtins(registry), tree(syntaxTree), program(target) {}
 
+// An operator's name of up to four characters, its arity and operand types as one number;
+// 0 for a longer name.
+uint64_t CodeGenerator::operatorKey(std::string_view name, bool unary, TypeCode left, TypeCode right) {
+    if (name.size() > 4) return 0;
+    uint64_t key = 1;
+    for (char c : name) key = key << 8 | static_cast<unsigned char>(c);
+    auto typeBits = [](TypeCode type) { return static_cast<uint64_t>(static_cast<uint8_t>(type)); };
+    return (key << 1 | unary) << 16 | typeBits(left) << 8 | typeBits(right);
+}
+
+// The first registration of an operator is the one found.
 void CodeGenerator::registerOperator(std::string name, bool unary, TypeCode resultType,
                                      TypeCode leftType, TypeCode rightType) {
+    if (uint64_t key = operatorKey(name, unary, leftType, unary ? Type::Void : rightType); key != 0)
+        operatorIndex.try_emplace(key, static_cast<int32_t>(operators.size()));
     operators.push_back({std::move(name), unary, resultType, leftType, rightType, takeNativeIndex()});
 }
 
@@ -118,7 +131,11 @@ int32_t CodeGenerator::findVariable(std::string_view name) const {
     return found == innermostVariable.end() ? NOT_FOUND : found->second;
 }
 
+// Operators of up to four characters are found through the index; a miss searches the table,
+// which also finds an operator with a longer name.
 int32_t CodeGenerator::findUnaryOperator(std::string_view name, TypeCode operand) const {
+    if (auto found = operatorIndex.find(operatorKey(name, true, operand, Type::Void)); found != operatorIndex.end())
+        return found->second;
     for (size_t i = 0; i < operators.size(); ++i) {
         const OperatorRecord& op = operators[i];
         if (op.unary && op.leftType == operand && op.name == name) return static_cast<int32_t>(i);
@@ -127,6 +144,8 @@ int32_t CodeGenerator::findUnaryOperator(std::string_view name, TypeCode operand
 }
 
 int32_t CodeGenerator::findBinaryOperator(std::string_view name, TypeCode left, TypeCode right) const {
+    if (auto found = operatorIndex.find(operatorKey(name, false, left, right)); found != operatorIndex.end())
+        return found->second;
     for (size_t i = 0; i < operators.size(); ++i) {
         const OperatorRecord& op = operators[i];
         if (!op.unary && op.leftType == left && op.rightType == right && op.name == name)
@@ -168,8 +187,16 @@ void CodeGenerator::growCode(SourcePosition at) {
 
 void CodeGenerator::startFunctionCode() { current().codeStart = codePosition(); }
 
+// The first function to finish from the bottom of the buffer (main, when no other function
+// has code) takes the buffer as it is when the finished code's room could not hold it: the
+// long code of a script without functions is not copied.
 void CodeGenerator::finishFunctionCode() {
     FunctionRecord& function = current();
+    if (function.codeStart == 0 && finishedCode.empty() && code.size() > finishedCode.capacity()) {
+        function.codeSize = codePosition();
+        finishedCode.swap(code);
+        return;
+    }
     auto start = code.begin() + function.codeStart;
     function.codeStart = static_cast<int32_t>(finishedCode.size());
     function.codeSize = static_cast<int32_t>(code.end() - start);

@@ -146,6 +146,7 @@ public:
     SyntaxTree& tree;
     Program& program;
     std::vector<OperatorRecord> operators;
+    std::unordered_map<uint64_t, int32_t> operatorIndex;  // operatorKey -> position in operators
     std::vector<FunctionSignature> builtinFunctions;
     std::vector<VariableRecord> scope;
     // Scope index of the innermost entry of each name in scope, so that finding a variable
@@ -172,6 +173,7 @@ public:
     std::vector<AbstractSyntaxTree_Node_BinaryOperator*> operatorChain;
 
 private:
+    static uint64_t operatorKey(std::string_view name, bool unary, TypeCode left, TypeCode right);
     int32_t takeNativeIndex() { return nextNativeIndex++; }
     // Grows the code buffer ahead of an instruction, charging the growth to the budget.
     void makeCodeRoom(SourcePosition at) {

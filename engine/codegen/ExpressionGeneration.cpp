@@ -2,6 +2,8 @@
 #include "engine/frontend/SyntaxTree.h"
 #include "library/Builtins.h"
 
+#include <typeinfo>
+
 namespace Norv {
 
 namespace {
@@ -203,8 +205,9 @@ bool isAssignment(std::string_view name) { return name == "=" || !compoundBase(n
 // An operator application whose left operand is another one, (a + b) + c: the chain a long
 // sum makes. Assignments are not part of a chain.
 AbstractSyntaxTree_Node_BinaryOperator* chainedLeft(const AbstractSyntaxTree_Node_BinaryOperator& node) {
-    auto* left = dynamic_cast<AbstractSyntaxTree_Node_BinaryOperator*>(node.left);
-    return left != nullptr && !isAssignment(left->name) ? left : nullptr;
+    if (typeid(*node.left) != typeid(AbstractSyntaxTree_Node_BinaryOperator)) return nullptr;
+    auto* left = static_cast<AbstractSyntaxTree_Node_BinaryOperator*>(node.left);
+    return isAssignment(left->name) ? nullptr : left;
 }
 
 // Both operands are always evaluated: the logical operators do not short-circuit. A chain of

@@ -2,6 +2,7 @@
 
 #include "engine/codegen/CodeGenerator.h"
 #include "engine/core/Program.h"
+#include "engine/core/LargePages.h"
 #include "engine/core/MemoryBudget.h"
 #include "engine/frontend/SyntaxTree.h"
 
@@ -10,6 +11,18 @@
 namespace Norv {
 
 namespace {
+
+// Code takes about four bytes for every byte of source. Reserving that much at once, in large
+// pages, spares a script of many functions the copies and page faults of a growing buffer;
+// a script that needs more still grows it.
+constexpr size_t CODE_BYTES_PER_SOURCE_BYTE = 4;
+
+void reserveFinishedCode(std::vector<uint8_t>& finished, size_t sourceBytes) {
+    size_t bytes = CODE_BYTES_PER_SOURCE_BYTE * sourceBytes;
+    chargeMemory(bytes);
+    finished.reserve(bytes);
+    adviseLargePages(finished.data(), finished.capacity());
+}
 
 TypeCounts countArguments(const FunctionRecord& record) {
     TypeCounts counts{};
@@ -41,6 +54,7 @@ bool finishedInIndexOrderMainLast(const CodeGenerator& generator) {
 // Rotates main's code from the end to the front. The code before it moves in one block
 // copy, which is many times faster than a general rotation.
 void moveMainToFront(std::vector<uint8_t>& code, int32_t mainStart) {
+    if (mainStart == 0) return;
     auto main = code.begin() + mainStart;
     std::vector<uint8_t> mainCode(main, code.end());
     std::copy_backward(code.begin(), main, code.end());
@@ -67,6 +81,7 @@ void writeCode(CodeGenerator& generator, Program& program) {
 }  // namespace
 
 void assemble(CodeGenerator& generator, SyntaxTree& tree, Program& program) {
+    reserveFinishedCode(generator.finishedCode, program.source.size());
     program.internString("");  // constant 0, which the default return of a string function uses
     // Sized once for every function of the script: growing them a step at a time would
     // copy and rehash them again and again.

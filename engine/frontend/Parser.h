@@ -97,6 +97,7 @@ private:
 
     // Expressions (ParserExpressions.cpp).
     void buildOperatorTable();
+    static uint32_t operatorKey(std::string_view text, bool unary);
     const OperatorEntry* findOperator(std::string_view text, bool unary) const;
     void operatorToken(const Token& token);
     void identifier(const Token& token);
@@ -114,6 +115,7 @@ private:
     StatementContext& top() { return contexts.back(); }
 
     std::vector<OperatorEntry> operatorTable;
+    std::vector<uint32_t> operatorKeys;  // operatorKey of each entry of the table, in its order
     Tokenizer& tokens;
     SyntaxTree& tree;
     int expressionState = StatementStart;

@@ -42,12 +42,22 @@ void Parser::buildOperatorTable() {
         {"-", false, 6, false},  {"*", false, 7, false},  {"/", false, 7, false},
         {"%", false, 7, false},
     };
+    for (const OperatorEntry& entry : operatorTable) operatorKeys.push_back(operatorKey(entry.name, entry.unary));
+}
+
+// An operator text of up to four characters as one number, so that finding an entry compares
+// numbers, not strings; longer texts, which no entry has, give 0.
+uint32_t Parser::operatorKey(std::string_view text, bool unary) {
+    if (text.size() > 3) return 0;
+    uint32_t key = unary;
+    for (char c : text) key = key << 8 | static_cast<unsigned char>(c);
+    return key << 1 | 1;
 }
 
 const Parser::OperatorEntry* Parser::findOperator(std::string_view text, bool unary) const {
-    // Comparing the first character first keeps the common miss cheap.
-    for (const OperatorEntry& entry : operatorTable)
-        if (entry.name[0] == text[0] && entry.unary == unary && entry.name == text) return &entry;
+    uint32_t key = operatorKey(text, unary);
+    for (size_t i = 0; i < operatorKeys.size(); ++i)
+        if (operatorKeys[i] == key) return &operatorTable[i];
     return nullptr;
 }
 

@@ -21,7 +21,7 @@ public:
     BatchObject(const BatchObject&) = delete;
     BatchObject& operator=(const BatchObject&) = delete;
 
-    static void* operator new(std::size_t size, Norv::Batch& batch);
+    static void* operator new(std::size_t size, Norv::Batch& batch);  // defined after Batch
     // Storage belongs to the batch: the deleting destructor frees nothing itself, and the
     // batch releases blocks and individually allocated objects in clear().
     static void operator delete(void*) {}
@@ -45,7 +45,14 @@ public:
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
 
-    void* allocate(std::size_t size);
+    // A bump of `used` inside the current block, inline: the parser allocates a node for
+    // nearly every token.
+    void* allocate(std::size_t size) {
+        if (used + size > blockSize) return allocateSlowly(size);
+        void* storage = static_cast<char*>(currentBlock) + BLOCK_HEADER_BYTES + used;
+        used += static_cast<uint32_t>(roundUp8(size));
+        return storage;
+    }
     void clear();
 
     uint32_t blockSize = 10000;
@@ -56,6 +63,11 @@ public:
 private:
     friend class ::BatchObject;
 
+    // Each block starts with the link to the block allocated before it; objects follow.
+    static constexpr std::size_t BLOCK_HEADER_BYTES = sizeof(void*);
+    static constexpr std::size_t roundUp8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
+
+    void* allocateSlowly(std::size_t size);
     struct Region {
         void* storage;
         std::size_t size;
@@ -68,6 +80,12 @@ private:
     std::vector<Region> regions_;  // the newest last
     std::size_t regionUsed_ = 0;  // bytes of the newest region already cut into blocks
 };
+
+}  // namespace Norv
+
+inline void* BatchObject::operator new(std::size_t size, Norv::Batch& batch) { return batch.allocate(size); }
+
+namespace Norv {
 
 // Lets a node's vectors keep their elements in the node's batch, with the nodes: no heap
 // allocation of their own, and nothing to release one by one. Storage left behind when a
