@@ -45,10 +45,21 @@ def ordinary_end(count):
     return f"print(to_string(f{count - 1}(3)));\n", f"print(f{count - 1}(3))\n"
 
 
+# One Lua function may contain at most 131071 others, so the Lua program defines its global
+# functions inside wrapper functions, this many to each.
+FUNCTIONS_PER_WRAPPER = 10000
+
+
 def functions(k):
     norv = f"function real g{k}(real a, real b) {{ return a * {k} + b; }}\nx = x + g{k}(x, 1) % 7;\n"
     lua = f"function g{k}(a, b) return a * {k} + b end\nx = x + g{k}(x, 1) % 7\n"
+    if k % FUNCTIONS_PER_WRAPPER == 0:
+        lua = ("end)()\n" if k else "") + "(function()\n" + lua
     return norv, lua, 2
+
+
+def functions_end(_):
+    return "print(to_string(x));\n", "end)()\nprint(x)\n"
 
 
 EXPRESSION_LINES = 10
@@ -100,7 +111,7 @@ def nesting(k):
 
 SHAPES = {
     "ordinary": ("", "", ordinary, ordinary_end),
-    "functions": ("real x;\n", "x = 0\n", functions, lambda _: ("print(to_string(x));\n", "print(x)\n")),
+    "functions": ("real x;\n", "x = 0\n", functions, functions_end),
     "expressions": ("real x0, x1, x2, x3;\n", "x0, x1, x2, x3 = 0, 0, 0, 0\n", expressions,
                     lambda _: ("print(to_string(x0 + x1));\n", "print(x0 + x1)\n")),
     "strings": ("string s;\n", "s = ''\n", strings, lambda _: ("print(s);\n", "print(s)\n")),
