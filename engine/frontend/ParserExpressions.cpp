@@ -125,7 +125,7 @@ void Parser::closeParenthesis(const Token& token) {
     PendingOperator pending = operatorStack.back();
     if (pending.kind == PendingKind::Call) {
         auto* call = static_cast<FunctionCall*>(pending.node);
-        call->arguments.push_back(operandStack.back());
+        call->arguments.append(tree.batch, operandStack.back());
         operandStack.back() = call;
     } else if (pending.kind != PendingKind::Group) {
         fail(PARENTHESES_MISMATCH, token);
@@ -171,7 +171,7 @@ void Parser::closeBracket(const Token& token) {
     PendingOperator pending = operatorStack.back();
     if (pending.kind == PendingKind::ArrayLiteral) {
         auto* array = static_cast<ArrayConstructor*>(pending.node);
-        array->elements.push_back(operandStack.back());
+        array->elements.append(tree.batch, operandStack.back());
         operandStack.back() = array;
     } else if (pending.kind == PendingKind::Index) {
         auto* accessor = static_cast<ArrayAccessor*>(pending.node);
@@ -192,9 +192,9 @@ void Parser::comma(const Token& token) {
     if (operatorStack.empty()) fail(UNEXPECTED_COMMA, token);
     const PendingOperator& pending = operatorStack.back();
     if (pending.kind == PendingKind::Call)
-        static_cast<FunctionCall*>(pending.node)->arguments.push_back(popOperand());
+        static_cast<FunctionCall*>(pending.node)->arguments.append(tree.batch, popOperand());
     else if (pending.kind == PendingKind::ArrayLiteral)
-        static_cast<ArrayConstructor*>(pending.node)->elements.push_back(popOperand());
+        static_cast<ArrayConstructor*>(pending.node)->elements.append(tree.batch, popOperand());
     else
         fail(UNEXPECTED_COMMA, token);
     expressionState = OperandExpected;
