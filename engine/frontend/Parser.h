@@ -4,6 +4,7 @@
 #include "engine/frontend/SyntaxTree.h"
 #include "engine/frontend/Tokenizer.h"
 
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -115,7 +116,14 @@ private:
     StatementContext& top() { return contexts.back(); }
 
     std::vector<OperatorEntry> operatorTable;
-    std::vector<uint32_t> operatorKeys;  // operatorKey of each entry of the table, in its order
+    // The table's entries by operatorKey (never 0, which marks a free slot).
+    struct OperatorSlot {
+        uint32_t key = 0;
+        uint32_t index = 0;
+    };
+    static constexpr int OPERATOR_SLOT_BITS = 6;
+    static size_t operatorSlot(uint32_t key);
+    std::array<OperatorSlot, size_t{1} << OPERATOR_SLOT_BITS> operatorSlots{};
     Tokenizer& tokens;
     SyntaxTree& tree;
     int expressionState = StatementStart;

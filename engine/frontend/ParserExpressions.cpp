@@ -42,7 +42,12 @@ void Parser::buildOperatorTable() {
         {"-", false, 6, false},  {"*", false, 7, false},  {"/", false, 7, false},
         {"%", false, 7, false},
     };
-    for (const OperatorEntry& entry : operatorTable) operatorKeys.push_back(operatorKey(entry.name, entry.unary));
+    for (size_t i = 0; i < operatorTable.size(); ++i) {
+        uint32_t key = operatorKey(operatorTable[i].name, operatorTable[i].unary);
+        size_t slot = operatorSlot(key);
+        while (operatorSlots[slot].key != 0) slot = (slot + 1) % operatorSlots.size();
+        operatorSlots[slot] = {key, static_cast<uint32_t>(i)};
+    }
 }
 
 // An operator text of up to four characters as one number, so that finding an entry compares
@@ -54,11 +59,17 @@ uint32_t Parser::operatorKey(std::string_view text, bool unary) {
     return key << 1 | 1;
 }
 
+size_t Parser::operatorSlot(uint32_t key) { return (key * 0x9E3779B1u) >> (32 - OPERATOR_SLOT_BITS); }
+
+// Open addressing over a table with room to spare: a lookup is a multiplication and a compare
+// or two.
 const Parser::OperatorEntry* Parser::findOperator(std::string_view text, bool unary) const {
     uint32_t key = operatorKey(text, unary);
-    for (size_t i = 0; i < operatorKeys.size(); ++i)
-        if (operatorKeys[i] == key) return &operatorTable[i];
-    return nullptr;
+    for (size_t slot = operatorSlot(key);; slot = (slot + 1) % operatorSlots.size()) {
+        const OperatorSlot& entry = operatorSlots[slot];
+        if (entry.key == key) return &operatorTable[entry.index];
+        if (entry.key == 0) return nullptr;
+    }
 }
 
 // A prefix operator is pushed without reducing anything, so it covers everything that binds
