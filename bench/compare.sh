@@ -3,13 +3,15 @@
 # checks that the three programs of each workload print the same text, runs one hyperfine
 # comparison per workload, and prints a table of medians, the Norv/Lua ratios with their
 # geometric mean, and the peak memory of each program. Then times compiling alone (norv --check
-# against luac5.4 -p) on a generated script of 50,000 lines and one of 5,000 lines, and the cost
-# of one call across the embedding API beside Lua 5.4's C API.
-# Usage: bench/compare.sh [hyperfine runs per program, default 5]
+# against luac5.4 -p) on generated scripts of five shapes at 5,000, 50,000 and 500,000 lines, and
+# the cost of one call across the embedding API beside Lua 5.4's C API.
+# Usage: bench/compare.sh [hyperfine runs per program, default 5] [compile]
+# With "compile", only the compile-speed part runs (not the call costs either).
 # NORV=path/to/norv times that runner instead of building this tree's (for a before/after).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
+only=${2:-}
 
 scripts/setup.sh
 missing=()
@@ -36,6 +38,10 @@ workloads=(fib loop sieve nbody strings matmul closure primes)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
+# Peak resident memory in KiB of one run.
+peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+
+if [ "$only" != compile ]; then
 for w in "${workloads[@]}"; do
   dir=bench/workloads
   $norv "$dir/$w.norv" >"$out/$w.norv.txt"
@@ -48,9 +54,6 @@ for w in "${workloads[@]}"; do
     exit 1
   fi
 done
-
-# Peak resident memory in KiB of one run.
-peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
 
 rows=()
 for w in "${workloads[@]}"; do
@@ -77,27 +80,42 @@ for line in sys.stdin:
           f"{int(mn) / 1024:.1f} | {int(ml) / 1024:.1f} | {int(mp) / 1024:.1f} |")
 print(f"| geometric mean | | | | {math.exp(sum(map(math.log, ratios)) / len(ratios)):.2f} | | | | |")
 '
+fi
 
-# Compile speed: bytes of source per second, and how the time grows with the length.
-for lines in 50000 5000; do
-  python3 bench/workloads/generate_compile.py "$lines" "$out/compile$lines.norv" "$out/compile$lines.lua"
+# Compile speed: each generated shape at three lengths, norv --check against luac5.4 -p on the
+# equivalent Lua program: time (hyperfine median), MB of source per second, peak memory, and
+# the ratios. Ten times the lines should take at most ten times the time and memory.
+compile_runs=$runs
+compile_rows=()
+for shape in ordinary functions expressions strings nesting; do
+  for lines in 5000 50000 500000; do
+    n="$out/$shape$lines.norv"
+    l="$out/$shape$lines.lua"
+    python3 bench/workloads/generate_compile.py "$shape" "$lines" "$n" "$l"
+    r=$compile_runs
+    [ "$lines" -lt 500000 ] || r=$(( runs < 3 ? runs : 3 ))
+    hyperfine -N --warmup 1 --runs "$r" --export-json "$out/c.json" \
+      -n norv "$NORV --check $n" -n luac "luac5.4 -p $l" >&2
+    compile_rows+=("$shape $lines $(stat -c %s "$n") $(stat -c %s "$l") $(python3 -c '
+import json, sys
+r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
+print(r["norv"], r["luac"])' "$out/c.json") $(peak "$NORV" --check "$n") $(peak luac5.4 -p "$l")")
+    rm -f "$n" "$l"
+  done
 done
-hyperfine -N --warmup 1 --runs "$runs" --export-json "$out/compile.json" \
-  -n norv50k "$NORV --check $out/compile50000.norv" -n luac50k "luac5.4 -p $out/compile50000.lua" \
-  -n norv5k "$NORV --check $out/compile5000.norv" -n luac5k "luac5.4 -p $out/compile5000.lua" >&2
-python3 -c '
-import json, os, sys
-out = sys.argv[1]
-r = {x["command"]: x["median"] for x in json.load(open(out + "/compile.json"))["results"]}
-n50, l50, n5, l5 = (r[k] for k in ("norv50k", "luac50k", "norv5k", "luac5k"))
-nb, lb = os.path.getsize(out + "/compile50000.norv"), os.path.getsize(out + "/compile50000.lua")
+printf '%s\n' "${compile_rows[@]}" | python3 -c '
+import sys
 print()
-print("| compiling 50,000 lines | s | MB/s | 50,000 / 5,000 lines time |")
-print("|---|---|---|---|")
-print(f"| norv --check | {n50:.3f} | {nb / n50 / 1e6:.1f} | {n50 / n5:.1f} |")
-print(f"| luac5.4 -p | {l50:.3f} | {lb / l50 / 1e6:.1f} | {l50 / l5:.1f} |")
-' "$out"
+print("| shape | lines | norv s | norv MB/s | norv MiB | luac s | luac MB/s | luac MiB | speed norv/luac | memory norv/luac |")
+print("|---|---|---|---|---|---|---|---|---|---|")
+for line in sys.stdin:
+    shape, lines, nb, lb, n, l, mn, ml = line.split()
+    nb, lb, n, l, mn, ml = int(nb), int(lb), float(n), float(l), int(mn), int(ml)
+    print(f"| {shape} | {int(lines):,} | {n:.3f} | {nb / n / 1e6:.1f} | {mn / 1024:.1f} | {l:.3f} | "
+          f"{lb / l / 1e6:.1f} | {ml / 1024:.1f} | {(nb / n) / (lb / l):.2f} | {mn / ml:.2f} |")
+'
 
+if [ "$only" != compile ]; then
 # One call across the embedding API (bench/CallBench.cpp) beside Lua 5.4's C API
 # (bench/lua_calls.c), in nanoseconds of processor time: host to script, script to host, and
 # script to script, the last two net of the loop they are measured in.
@@ -122,3 +140,4 @@ print("|---|---|---|")
 for name, n, l in zip(["host to script", "script to host", "script to script"], norv, lua):
     print(f"| {name} | {n:.1f} | {l:.1f} |")
 ' "$out"
+fi

@@ -73,8 +73,11 @@ public:
     const std::vector<BuiltinConstant>& constants() const { return constants_; }
 
     // Compiles `source` into `program` (reset first). On a compile-time error, leaves the
-    // program empty, fills `report` and returns false.
-    bool compile(std::string_view source, Program& program, ErrorReport& report) const;
+    // program empty, fills `report` and returns false. Compiling may hold at most
+    // `memoryLimitBytes` (the copy of the source, the tree, the code); beyond that it fails
+    // with a compile-time report at the token or node being built.
+    bool compile(std::string_view source, Program& program, ErrorReport& report,
+                 uint64_t memoryLimitBytes = MemoryBudget::DEFAULT_LIMIT) const;
 
 private:
     void addOperators(std::span<const OperatorRow> rows);

@@ -26,10 +26,14 @@ void Engine::addHostFunction(std::string name, HostFunctions::Handler handler, v
 }
 
 Result<Script> Engine::compile(std::string_view source) const {
+    return compile(source, RunOptions::DEFAULT_MEMORY_LIMIT);
+}
+
+Result<Script> Engine::compile(std::string_view source, uint64_t memoryLimitBytes) const {
     auto compiled = std::make_shared<CompiledScript>();
     compiled->registry = registry_;
     ErrorReport report;
-    if (!registry_->builtins.compile(source, compiled->program, report))
+    if (!registry_->builtins.compile(source, compiled->program, report, memoryLimitBytes))
         return errorFromReport(std::move(report), source);
     return Script(std::move(compiled));
 }

@@ -1,10 +1,14 @@
 #include "engine/codegen/CodeGenerator.h"
 
+#include "engine/core/MemoryBudget.h"
 #include "engine/core/Program.h"
 #include "engine/frontend/SyntaxTree.h"
 #include "engine/vm/CodeBuffer.h"
 #include "engine/vm/RuntimeValues.h"
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <utility>
 
 namespace Norv {
@@ -13,26 +17,20 @@ namespace {
 
 constexpr const char* NESTED_TOO_DEEPLY = "Program is nested too deeply.";
 
-// Searches positions count-1 down to 0, so later (inner) declarations win, for a record with
-// this name and exactly these parameter types.
-template <class RecordAt>
-int32_t findLastMatch(int32_t count, std::string_view name, const std::vector<TypeCode>& argTypes,
-                      RecordAt recordAt) {
-    bool nameSeen = false;
-    for (int32_t i = count - 1; i >= 0; --i) {
-        const auto& candidate = recordAt(i);
-        if (candidate.name != name) continue;
-        if (candidate.argTypes == argTypes) return i;
-        nameSeen = true;
-    }
-    return nameSeen ? CodeGenerator::WRONG_ARGUMENTS : CodeGenerator::NOT_FOUND;
-}
+// Stack kept free below the deepest generation level: the frames of one level, the emission
+// and allocation below it, and unwinding the error.
+constexpr size_t STACK_MARGIN_BYTES = size_t{512} << 10;
+
+// Code grows by doubling from this size, so a short script takes one small buffer.
+constexpr size_t FIRST_CODE_BYTES = 4096;
 
 }  // namespace
 
 NestingGuard::NestingGuard(CodeGenerator& generator, const AbstractSyntaxTree_Node& node)
     : generator_(generator) {
-    if (generator.nesting == CodeGenerator::MAX_NESTING)
+    generator.building = node.position();
+    auto* stack = static_cast<const char*>(__builtin_frame_address(0));
+    if (generator.nesting == CodeGenerator::MAX_NESTING || stack < generator.stackLimit)
         throw ParseErrorException(NESTED_TOO_DEEPLY, node.position());
     ++generator.nesting;
 }
@@ -40,16 +38,39 @@ NestingGuard::NestingGuard(CodeGenerator& generator, const AbstractSyntaxTree_No
 CodeGenerator::CodeGenerator(const Builtins& registry, SyntaxTree& syntaxTree, Program& target)
     : builtins(registry), tree(syntaxTree), program(target) {}
 
+// An operator's name of up to four characters, its arity and operand types as one number;
+// 0 for a longer name.
+uint64_t CodeGenerator::operatorKey(std::string_view name, bool unary, TypeCode left, TypeCode right) {
+    if (name.size() > 4) return 0;
+    uint64_t key = 1;
+    for (char c : name) key = key << 8 | static_cast<unsigned char>(c);
+    auto typeBits = [](TypeCode type) { return static_cast<uint64_t>(static_cast<uint8_t>(type)); };
+    return (key << 1 | unary) << 16 | typeBits(left) << 8 | typeBits(right);
+}
+
+// The first registration of an operator is the one found.
 void CodeGenerator::registerOperator(std::string name, bool unary, TypeCode resultType,
                                      TypeCode leftType, TypeCode rightType) {
+    if (uint64_t key = operatorKey(name, unary, leftType, unary ? Type::Void : rightType); key != 0)
+        operatorIndex.try_emplace(key, static_cast<int32_t>(operators.size()));
     operators.push_back({std::move(name), unary, resultType, leftType, rightType, takeNativeIndex()});
 }
 
+// The last registration of a signature is the one found, so each replaces the one before.
 void CodeGenerator::registerBuiltinFunction(std::string name, TypeCode returnType) {
+    builtinNames.insert(name);
     builtinFunctions.push_back({std::move(name), returnType, {}, takeNativeIndex()});
+    builtinReplaced_ = builtinSignatures.link(static_cast<int32_t>(builtinFunctions.size() - 1));
 }
 
-void CodeGenerator::addBuiltinArgumentType(TypeCode type) { builtinFunctions.back().argTypes.push_back(type); }
+// The signature changes: the index lets go of the entry while it does, and gives back the one
+// that the shorter signature had replaced.
+void CodeGenerator::addBuiltinArgumentType(TypeCode type) {
+    auto last = static_cast<int32_t>(builtinFunctions.size() - 1);
+    builtinSignatures.unlink(last, builtinReplaced_);
+    builtinFunctions.back().argTypes.push_back(type);
+    builtinReplaced_ = builtinSignatures.link(last);
+}
 
 void CodeGenerator::declareVariable(std::string_view name, TypeCode type, bool emitClear, SourcePosition at) {
     FunctionRecord& function = current();
@@ -83,12 +104,22 @@ void CodeGenerator::declareFunction(std::string_view name, TypeCode returnType) 
     record.returnType = returnType;
     record.enclosing = currentFunction;
     functionRecords.push_back(std::move(record));
+    functionRecords.back().shadowedSignature = visibleSignatures.link(index);
 }
 
-void CodeGenerator::addParameterType(TypeCode type) { functionRecords.back().argTypes.push_back(type); }
+// The newest function is the innermost of its signature, so it can leave the index and come
+// back under its longer signature.
+void CodeGenerator::addParameterType(TypeCode type) {
+    auto last = static_cast<int32_t>(functionRecords.size() - 1);
+    FunctionRecord& function = functionRecords.back();
+    visibleSignatures.unlink(last, function.shadowedSignature);
+    function.argTypes.push_back(type);
+    function.shadowedSignature = visibleSignatures.link(last);
+}
 
 void CodeGenerator::popVisibleFunction() {
     const FunctionRecord& function = functionRecords[visibleFunctions.back()];
+    visibleSignatures.unlink(visibleFunctions.back(), function.shadowedSignature);
     if (function.shadowed < 0)
         innermostFunction.erase(function.name);
     else
@@ -101,7 +132,11 @@ int32_t CodeGenerator::findVariable(std::string_view name) const {
     return found == innermostVariable.end() ? NOT_FOUND : found->second;
 }
 
+// Operators of up to four characters are found through the index; a miss searches the table,
+// which also finds an operator with a longer name.
 int32_t CodeGenerator::findUnaryOperator(std::string_view name, TypeCode operand) const {
+    if (auto found = operatorIndex.find(operatorKey(name, true, operand, Type::Void)); found != operatorIndex.end())
+        return found->second;
     for (size_t i = 0; i < operators.size(); ++i) {
         const OperatorRecord& op = operators[i];
         if (op.unary && op.leftType == operand && op.name == name) return static_cast<int32_t>(i);
@@ -110,6 +145,8 @@ int32_t CodeGenerator::findUnaryOperator(std::string_view name, TypeCode operand
 }
 
 int32_t CodeGenerator::findBinaryOperator(std::string_view name, TypeCode left, TypeCode right) const {
+    if (auto found = operatorIndex.find(operatorKey(name, false, left, right)); found != operatorIndex.end())
+        return found->second;
     for (size_t i = 0; i < operators.size(); ++i) {
         const OperatorRecord& op = operators[i];
         if (!op.unary && op.leftType == left && op.rightType == right && op.name == name)
@@ -121,32 +158,65 @@ int32_t CodeGenerator::findBinaryOperator(std::string_view name, TypeCode left, 
 // Answers a function index (the position in functionRecords), not a position in the list of
 // visible functions.
 int32_t CodeGenerator::findScriptFunction(std::string_view name, const std::vector<TypeCode>& argTypes) const {
-    auto innermost = innermostFunction.find(name);
-    if (innermost == innermostFunction.end()) return NOT_FOUND;
-    for (int32_t i = innermost->second; i >= 0; i = functionRecords[i].shadowed)
-        if (functionRecords[i].argTypes == argTypes) return i;
-    return WRONG_ARGUMENTS;
+    if (int32_t found = visibleSignatures.find({name, argTypes}); found != SignatureIndex<FunctionRecord>::NONE)
+        return found;
+    return innermostFunction.contains(name) ? WRONG_ARGUMENTS : NOT_FOUND;
 }
 
 int32_t CodeGenerator::findBuiltinFunction(std::string_view name, const std::vector<TypeCode>& argTypes) const {
-    return findLastMatch(static_cast<int32_t>(builtinFunctions.size()), name, argTypes,
-                         [this](int32_t i) -> const FunctionSignature& { return builtinFunctions[i]; });
+    if (int32_t found = builtinSignatures.find({name, argTypes}); found != SignatureIndex<FunctionSignature>::NONE)
+        return found;
+    return builtinNames.contains(name) ? WRONG_ARGUMENTS : NOT_FOUND;
+}
+
+void CodeGenerator::limitStackUse() {
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
+    void* lowest = nullptr;
+    size_t size = 0;
+    if (pthread_attr_getstack(&attributes, &lowest, &size) == 0 && size > STACK_MARGIN_BYTES)
+        stackLimit = static_cast<const char*>(lowest) + STACK_MARGIN_BYTES;
+    pthread_attr_destroy(&attributes);
+}
+
+void CodeGenerator::growCode(SourcePosition at) {
+    building = at;
+    size_t capacity = std::max(2 * code.capacity(), FIRST_CODE_BYTES);
+    chargeMemory(capacity - code.capacity());
+    code.reserve(capacity);
 }
 
 void CodeGenerator::startFunctionCode() { current().codeStart = codePosition(); }
 
+// The first function to finish from the bottom of the buffer (main, when no other function
+// has code) takes the buffer as it is when the finished code's room could not hold it: the
+// long code of a script without functions is not copied.
 void CodeGenerator::finishFunctionCode() {
     FunctionRecord& function = current();
+    if (function.codeStart == 0 && finishedCode.empty() && code.size() > finishedCode.capacity()) {
+        function.codeSize = codePosition();
+        finishedCode.swap(code);
+        return;
+    }
     auto start = code.begin() + function.codeStart;
     function.codeStart = static_cast<int32_t>(finishedCode.size());
     function.codeSize = static_cast<int32_t>(code.end() - start);
+    if (size_t needed = finishedCode.size() + static_cast<size_t>(function.codeSize); needed > finishedCode.capacity()) {
+        size_t capacity = std::max(2 * finishedCode.capacity(), needed);
+        chargeMemory(capacity - finishedCode.capacity());
+        finishedCode.reserve(capacity);
+    }
     finishedCode.insert(finishedCode.end(), start, code.end());
     code.erase(start, code.end());
 }
 
-void CodeGenerator::emit(OpCode op, SourcePosition at) { CodeBuffer::append(code, op, at); }
+void CodeGenerator::emit(OpCode op, SourcePosition at) {
+    makeCodeRoom(at);
+    CodeBuffer::append(code, op, at);
+}
 
 void CodeGenerator::emitPushReal(double value, SourcePosition at) {
+    makeCodeRoom(at);
     CodeBuffer::appendReal(code, value, at);
 }
 
@@ -155,14 +225,17 @@ void CodeGenerator::emitPushString(std::string_view text, SourcePosition at) {
 }
 
 void CodeGenerator::emitOperand(OpCode op, int32_t operand, SourcePosition at) {
+    makeCodeRoom(at);
     CodeBuffer::appendInt(code, op, operand, at);
 }
 
 void CodeGenerator::emitIndex(TypeCode arrayType, bool popIndex, SourcePosition at) {
+    makeCodeRoom(at);
     CodeBuffer::appendFlag(code, indexOp(arrayType), popIndex, at);
 }
 
 void CodeGenerator::emitVariable(OpCode op, const VariableRecord& variable, SourcePosition at) {
+    makeCodeRoom(at);
     CodeBuffer::appendVariable(code, op, variable.slot, variable.function, at);
 }
 
@@ -208,6 +281,7 @@ void CodeGenerator::emitConstant(const TaggedValue& value, SourcePosition at) {
 }
 
 int32_t CodeGenerator::emitJump(OpCode op, SourcePosition at) {
+    makeCodeRoom(at);
     return CodeBuffer::appendInt(code, op, 0, at);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/codegen/SignatureIndex.h"
 #include "engine/core/Diagnostics.h"
 #include "engine/core/TypeCode.h"
 #include "engine/vm/OpCodes.h"
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Norv {
@@ -18,6 +20,7 @@ struct Program;
 struct SyntaxTree;
 struct TaggedValue;
 class AbstractSyntaxTree_Node;
+class AbstractSyntaxTree_Node_BinaryOperator;
 
 // Raised both by the statements with a condition and by iif.
 inline constexpr const char* CONDITION_NOT_REAL = "Condition type is not \"real\".";
@@ -49,6 +52,12 @@ struct VariableRecord {
     int32_t shadowed = -1;  // scope index of the entry of the same name it hides, or -1
 };
 
+// Lets a set of owned names be searched with a view.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
 using TypeCounts = std::array<int32_t, VALUE_TYPE_COUNT>;
 
 // One script function: its signature, its frame bookkeeping and where its code is.
@@ -64,6 +73,7 @@ struct FunctionRecord {
     int32_t codeSize = 0;  // set when the function is finished
     int32_t shadowed = -1;  // the visible function of the same name it hides, or -1
     int32_t enclosing = 0;  // the function whose code declares it
+    int32_t shadowedSignature = -1;  // the visible function of the same signature it hides, or -1
 };
 
 // The state of one compilation between parsing and assembly. The syntax-tree nodes check
@@ -110,6 +120,10 @@ public:
     // are relative), so they need not start at 0 for each function.
     int32_t codePosition() const { return static_cast<int32_t>(code.size()); }
 
+    // Lets generation use the running thread's stack down to a safe margin above its end, and
+    // no further: a node deeper than that fails as nested too deeply.
+    void limitStackUse();
+
     // Emission into the current function; every instruction carries the emitting node's stretch.
     void emit(OpCode op, SourcePosition at);
     void emitPushReal(double value, SourcePosition at);
@@ -133,6 +147,7 @@ public:
     SyntaxTree& tree;
     Program& program;
     std::vector<OperatorRecord> operators;
+    std::unordered_map<uint64_t, int32_t> operatorIndex;  // operatorKey -> position in operators
     std::vector<FunctionSignature> builtinFunctions;
     std::vector<VariableRecord> scope;
     // Scope index of the innermost entry of each name in scope, so that finding a variable
@@ -142,14 +157,35 @@ public:
     // The innermost visible function of each name; the others of that name follow `shadowed`.
     std::unordered_map<std::string_view, int32_t> innermostFunction;
     std::vector<FunctionRecord> functionRecords;
+    // The innermost visible function of each signature, and the last built-in of each: a call
+    // finds its function in one step, however many functions share its name.
+    SignatureIndex<FunctionRecord> visibleSignatures{functionRecords};
+    SignatureIndex<FunctionSignature> builtinSignatures{builtinFunctions};
+    std::unordered_set<std::string, NameHash, std::equal_to<>> builtinNames;
     std::vector<uint8_t> code;
     std::vector<uint8_t> finishedCode;  // the code of the finished functions, in finishing order
     int32_t nextNativeIndex = 0;
     int32_t currentFunction = 0;
     int nesting = 0;  // generation calls in progress, bounded by MAX_NESTING
+    const char* stackLimit = nullptr;  // the lowest stack address generation may reach
+    SourcePosition building;  // the node being generated, where running out of memory is reported
+    // The operators of left-associated chains being generated (a + b + c), outermost first
+    // within each chain: a chain is generated in a loop, not one recursion per operator.
+    std::vector<AbstractSyntaxTree_Node_BinaryOperator*> operatorChain;
 
 private:
+    static uint64_t operatorKey(std::string_view name, bool unary, TypeCode left, TypeCode right);
     int32_t takeNativeIndex() { return nextNativeIndex++; }
+    // Grows the code buffer ahead of an instruction, charging the growth to the budget.
+    void makeCodeRoom(SourcePosition at) {
+        if (code.capacity() - code.size() < MAX_INSTRUCTION_BYTES) growCode(at);
+    }
+    void growCode(SourcePosition at);
+
+    static constexpr size_t MAX_INSTRUCTION_BYTES = 32;
+    // The built-in that the last registered one replaced in the index while its signature
+    // is still growing, or NONE.
+    int32_t builtinReplaced_ = SignatureIndex<FunctionSignature>::NONE;
 };
 
 // Held by every generation step that recurses into child nodes: counts the nesting and stops

@@ -2,6 +2,8 @@
 #include "engine/frontend/SyntaxTree.h"
 #include "library/Builtins.h"
 
+#include <typeinfo>
+
 namespace Norv {
 
 namespace {
@@ -198,13 +200,34 @@ TypeCode generateUpdate(CodeGenerator& generator, AbstractSyntaxTree_Node_Binary
     return valueType;
 }
 
-// Both operands are always evaluated: the logical operators do not short-circuit.
+bool isAssignment(std::string_view name) { return name == "=" || !compoundBase(name).empty(); }
+
+// An operator application whose left operand is another one, (a + b) + c: the chain a long
+// sum makes. Assignments are not part of a chain.
+AbstractSyntaxTree_Node_BinaryOperator* chainedLeft(const AbstractSyntaxTree_Node_BinaryOperator& node) {
+    if (typeid(*node.left) != typeid(AbstractSyntaxTree_Node_BinaryOperator)) return nullptr;
+    auto* left = static_cast<AbstractSyntaxTree_Node_BinaryOperator*>(node.left);
+    return isAssignment(left->name) ? nullptr : left;
+}
+
+// Both operands are always evaluated: the logical operators do not short-circuit. A chain of
+// applications down the left operands is generated in a loop, innermost first, so a sum of any
+// length is one nesting level, as it is to the reader; the code and the order of the checks
+// are those of generating each operator in turn.
 TypeCode generateApplication(CodeGenerator& generator, AbstractSyntaxTree_Node_BinaryOperator& node) {
-    TypeCode leftType = Type::Void;
-    node.left->generate(generator, &leftType);
-    TypeCode rightType = Type::Void;
-    node.right->generate(generator, &rightType);
-    return callBinary(generator, node.name, leftType, rightType, node);
+    std::vector<AbstractSyntaxTree_Node_BinaryOperator*>& chain = generator.operatorChain;
+    size_t outermost = chain.size();
+    for (auto* link = &node; link != nullptr; link = chainedLeft(*link)) chain.push_back(link);
+    TypeCode type = Type::Void;
+    chain.back()->left->generate(generator, &type);
+    for (size_t i = chain.size(); i-- > outermost;) {
+        AbstractSyntaxTree_Node_BinaryOperator& link = *chain[i];
+        TypeCode rightType = Type::Void;
+        link.right->generate(generator, &rightType);
+        type = callBinary(generator, link.name, type, rightType, link);
+    }
+    chain.resize(outermost);
+    return type;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "engine/codegen/CodeGenerator.h"
 #include "engine/core/Program.h"
 #include "engine/core/LargePages.h"
+#include "engine/core/MemoryBudget.h"
 #include "engine/frontend/SyntaxTree.h"
 
 #include <algorithm>
@@ -11,7 +12,17 @@ namespace Norv {
 
 namespace {
 
-constexpr size_t CODE_BYTES_PER_SOURCE_BYTE = 8;
+// Code takes about four bytes for every byte of source. Reserving that much at once, in large
+// pages, spares a script of many functions the copies and page faults of a growing buffer;
+// a script that needs more still grows it.
+constexpr size_t CODE_BYTES_PER_SOURCE_BYTE = 4;
+
+void reserveFinishedCode(std::vector<uint8_t>& finished, size_t sourceBytes) {
+    size_t bytes = CODE_BYTES_PER_SOURCE_BYTE * sourceBytes;
+    chargeMemory(bytes);
+    finished.reserve(bytes);
+    adviseLargePages(finished.data(), finished.capacity());
+}
 
 TypeCounts countArguments(const FunctionRecord& record) {
     TypeCounts counts{};
@@ -44,6 +55,7 @@ bool finishedInIndexOrderMainLast(const CodeGenerator& generator) {
 // Rotates main's code from the end to the front. The code before it moves in one block
 // copy, which is many times faster than a general rotation.
 void moveMainToFront(std::vector<uint8_t>& code, int32_t mainStart) {
+    if (mainStart == 0) return;
     auto main = code.begin() + mainStart;
     std::vector<uint8_t> mainCode(main, code.end());
     std::copy_backward(code.begin(), main, code.end());
@@ -59,6 +71,7 @@ void writeCode(CodeGenerator& generator, Program& program) {
         program.code = std::move(finished);
         return;
     }
+    chargeMemory(finished.size());
     program.code.reserve(finished.size());
     for (const FunctionRecord& record : generator.functionRecords) {
         auto start = finished.begin() + record.codeStart;
@@ -69,18 +82,14 @@ void writeCode(CodeGenerator& generator, Program& program) {
 }  // namespace
 
 void assemble(CodeGenerator& generator, SyntaxTree& tree, Program& program) {
-    // Code takes a few bytes for every byte of source. Reserving generously costs only
-    // address space, while letting a large buffer grow costs a copy and fresh pages at every
-    // doubling.
-    std::vector<uint8_t>& finished = generator.finishedCode;
-    finished.reserve(CODE_BYTES_PER_SOURCE_BYTE * program.source.size() + 256);
-    adviseLargePages(finished.data(), finished.capacity());
+    reserveFinishedCode(generator.finishedCode, program.source.size());
     program.internString("");  // constant 0, which the default return of a string function uses
     // Sized once for every function of the script: growing them a step at a time would
     // copy and rehash them again and again.
     generator.functionRecords.reserve(size_t{tree.functionCount} + 1);
     generator.visibleFunctions.reserve(tree.functionCount);
     generator.innermostFunction.reserve(tree.functionCount);
+    generator.visibleSignatures.reserve(tree.functionCount);
     // The main function is function 0 and is never made visible: no script can call it.
     generator.functionRecords.emplace_back();
     generator.currentFunction = 0;

@@ -2,7 +2,10 @@
 #include "engine/frontend/Parser.h"
 #include "engine/frontend/SyntaxTree.h"
 #include "engine/frontend/Tokenizer.h"
+#include "engine/core/MemoryBudget.h"
 #include "library/Builtins.h"
+
+#include <new>
 
 namespace Norv {
 
@@ -10,6 +13,12 @@ namespace {
 
 // Tokens and tree live until the end of this call; the parser only while it parses.
 void compileSource(const Builtins& builtins, std::string_view source, Program& program) {
+    try {
+        chargeMemory(source.size());
+        program.source.assign(source);
+    } catch (const std::bad_alloc&) {
+        throw ParseErrorException(OUT_OF_MEMORY, {});
+    }
     Tokenizer tokenizer;
     tokenizer.tokenize(source);
     SyntaxTree tree;
@@ -19,11 +28,13 @@ void compileSource(const Builtins& builtins, std::string_view source, Program& p
 
 }  // namespace
 
-// Only compile-time errors become a report; anything else, such as an allocation failure,
-// passes through to the caller.
-bool Builtins::compile(std::string_view source, Program& program, ErrorReport& report) const {
+// Compile-time errors become a report, and so does memory running out, since compiling is
+// bounded by the same budget as running. Anything else passes through to the caller.
+bool Builtins::compile(std::string_view source, Program& program, ErrorReport& report,
+                       uint64_t memoryLimitBytes) const {
     program.reset();
-    program.source.assign(source);
+    MemoryBudget budget(memoryLimitBytes);
+    MemoryBudget::Scope scope(budget);
     try {
         compileSource(*this, source, program);
     } catch (const ParseErrorException& error) {

@@ -25,6 +25,11 @@ public:
     uint32_t length;
 };
 
+// The compile-time report of memory running out (the budget of the compilation, or the
+// system's) while the token or node at its position is being built: the same words as the
+// run-time report of an allocation failure.
+inline constexpr const char* OUT_OF_MEMORY = "Internal exception (std::bad_alloc).";
+
 // A run-time error. It carries no position: the interpreter supplies the executing instruction's.
 class RuntimeErrorException {
 public:

@@ -1,6 +1,7 @@
 #include "engine/frontend/Parser.h"
 
 #include <cmath>
+#include <new>
 
 namespace Norv {
 
@@ -69,11 +70,17 @@ Parser::Parser(Tokenizer& tokenizer, SyntaxTree& syntaxTree) : tokens(tokenizer)
 void Parser::parse() {
     try {
         start();
-        while (tokens.hasMore()) dispatch(tokens.next());
+        while (tokens.hasMore()) {
+            Token token = tokens.next();
+            current_ = token.position();
+            dispatch(token);
+        }
         finish();
     } catch (const ParseErrorException&) {
         tokens.checkRest();
         throw;
+    } catch (const std::bad_alloc&) {
+        throw ParseErrorException(OUT_OF_MEMORY, current_);
     }
 }
 
@@ -260,7 +267,7 @@ void Parser::variableDeclaration(const Token& typeToken) {
         bool last = separator.kind == TokenKind::Semicolon;
         // Reported at the name, so that "real x = 5;" points at x rather than at the "=".
         if (!last && separator.kind != TokenKind::Comma) fail(EXPECTED_DECLARATION_SEPARATOR, name);
-        top().block->variables.push_back({name.pos, name.length, name.text, type});
+        top().block->variables.append(tree.batch, {name.pos, name.length, name.text, type});
         if (last) break;
     }
     completeStatement(nullptr);
@@ -286,7 +293,7 @@ void Parser::functionDefinition(const Token& keywordToken) {
         tokens.next();
     else
         readArguments(*function);
-    top().block->functions.push_back(function);
+    top().block->functions.append(tree.batch, function);
     contexts.push_back({ContextKind::Function, function, function->body, NoHeader, false});
 }
 
@@ -303,7 +310,7 @@ void Parser::readArguments(AbstractSyntaxTree_Node_LocalFunction& function) {
         const Token& separator = tokens.next(END_EXPECTED_ARGUMENT_SEPARATOR);
         bool last = separator.kind == TokenKind::CloseParenthesis;
         if (!last && separator.kind != TokenKind::Comma) fail(EXPECTED_ARGUMENT_SEPARATOR, separator);
-        function.arguments.push_back({name.pos, name.length, name.text, type});
+        function.arguments.append(tree.batch, {name.pos, name.length, name.text, type});
         if (last) return;
     }
 }
@@ -347,11 +354,11 @@ void Parser::jumpStatement(const Token& keywordToken) {
     AbstractSyntaxTree_Node* jump;
     if (keywordToken.text == "break") {
         auto* node = tree.create<AbstractSyntaxTree_Node_Break>(keywordToken.position());
-        target.breaks.push_back(node);
+        target.breaks.append(tree.batch, node);
         jump = node;
     } else {
         auto* node = tree.create<AbstractSyntaxTree_Node_Continue>(keywordToken.position());
-        target.continues.push_back(node);
+        target.continues.append(tree.batch, node);
         jump = node;
     }
     completeStatement(jump);
@@ -382,7 +389,7 @@ void Parser::returnStatement(const Token& keywordToken) {
 void Parser::completeStatement(AbstractSyntaxTree_Node* statement) {
     for (;;) {
         StatementContext& context = top();
-        if (statement != nullptr) context.block->statements.push_back(statement);
+        if (statement != nullptr) context.block->statements.append(tree.batch, statement);
         if (context.braced) return;
         if (context.kind == ContextKind::If && elseFollows()) {
             tokens.next();

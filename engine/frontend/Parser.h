@@ -1,8 +1,10 @@
 #pragma once
 
+#include "engine/core/MemoryBudget.h"
 #include "engine/frontend/SyntaxTree.h"
 #include "engine/frontend/Tokenizer.h"
 
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -96,6 +98,7 @@ private:
 
     // Expressions (ParserExpressions.cpp).
     void buildOperatorTable();
+    static uint32_t operatorKey(std::string_view text, bool unary);
     const OperatorEntry* findOperator(std::string_view text, bool unary) const;
     void operatorToken(const Token& token);
     void identifier(const Token& token);
@@ -113,12 +116,22 @@ private:
     StatementContext& top() { return contexts.back(); }
 
     std::vector<OperatorEntry> operatorTable;
+    // The table's entries by operatorKey (never 0, which marks a free slot).
+    struct OperatorSlot {
+        uint32_t key = 0;
+        uint32_t index = 0;
+    };
+    static constexpr int OPERATOR_SLOT_BITS = 6;
+    static size_t operatorSlot(uint32_t key);
+    std::array<OperatorSlot, size_t{1} << OPERATOR_SLOT_BITS> operatorSlots{};
     Tokenizer& tokens;
     SyntaxTree& tree;
     int expressionState = StatementStart;
-    std::vector<StatementContext> contexts;
-    std::vector<PendingOperator> operatorStack;
-    std::vector<AbstractSyntaxTree_Node_Expression*> operandStack;
+    // The stacks grow with the nesting of the script, so they are charged to the budget.
+    std::vector<StatementContext, BudgetAllocator<StatementContext>> contexts;
+    std::vector<PendingOperator, BudgetAllocator<PendingOperator>> operatorStack;
+    std::vector<AbstractSyntaxTree_Node_Expression*, BudgetAllocator<AbstractSyntaxTree_Node_Expression*>> operandStack;
+    SourcePosition current_;  // the token being handled, where running out of memory is reported
 };
 
 }  // namespace Norv

@@ -42,13 +42,34 @@ void Parser::buildOperatorTable() {
         {"-", false, 6, false},  {"*", false, 7, false},  {"/", false, 7, false},
         {"%", false, 7, false},
     };
+    for (size_t i = 0; i < operatorTable.size(); ++i) {
+        uint32_t key = operatorKey(operatorTable[i].name, operatorTable[i].unary);
+        size_t slot = operatorSlot(key);
+        while (operatorSlots[slot].key != 0) slot = (slot + 1) % operatorSlots.size();
+        operatorSlots[slot] = {key, static_cast<uint32_t>(i)};
+    }
 }
 
+// An operator text of up to four characters as one number, so that finding an entry compares
+// numbers, not strings; longer texts, which no entry has, give 0.
+uint32_t Parser::operatorKey(std::string_view text, bool unary) {
+    if (text.size() > 3) return 0;
+    uint32_t key = unary;
+    for (char c : text) key = key << 8 | static_cast<unsigned char>(c);
+    return key << 1 | 1;
+}
+
+size_t Parser::operatorSlot(uint32_t key) { return (key * 0x9E3779B1u) >> (32 - OPERATOR_SLOT_BITS); }
+
+// Open addressing over a table with room to spare: a lookup is a multiplication and a compare
+// or two.
 const Parser::OperatorEntry* Parser::findOperator(std::string_view text, bool unary) const {
-    // Comparing the first character first keeps the common miss cheap.
-    for (const OperatorEntry& entry : operatorTable)
-        if (entry.name[0] == text[0] && entry.unary == unary && entry.name == text) return &entry;
-    return nullptr;
+    uint32_t key = operatorKey(text, unary);
+    for (size_t slot = operatorSlot(key);; slot = (slot + 1) % operatorSlots.size()) {
+        const OperatorSlot& entry = operatorSlots[slot];
+        if (entry.key == key) return &operatorTable[entry.index];
+        if (entry.key == 0) return nullptr;
+    }
 }
 
 // A prefix operator is pushed without reducing anything, so it covers everything that binds
@@ -115,7 +136,7 @@ void Parser::closeParenthesis(const Token& token) {
     PendingOperator pending = operatorStack.back();
     if (pending.kind == PendingKind::Call) {
         auto* call = static_cast<FunctionCall*>(pending.node);
-        call->arguments.push_back(operandStack.back());
+        call->arguments.append(tree.batch, operandStack.back());
         operandStack.back() = call;
     } else if (pending.kind != PendingKind::Group) {
         fail(PARENTHESES_MISMATCH, token);
@@ -161,7 +182,7 @@ void Parser::closeBracket(const Token& token) {
     PendingOperator pending = operatorStack.back();
     if (pending.kind == PendingKind::ArrayLiteral) {
         auto* array = static_cast<ArrayConstructor*>(pending.node);
-        array->elements.push_back(operandStack.back());
+        array->elements.append(tree.batch, operandStack.back());
         operandStack.back() = array;
     } else if (pending.kind == PendingKind::Index) {
         auto* accessor = static_cast<ArrayAccessor*>(pending.node);
@@ -182,9 +203,9 @@ void Parser::comma(const Token& token) {
     if (operatorStack.empty()) fail(UNEXPECTED_COMMA, token);
     const PendingOperator& pending = operatorStack.back();
     if (pending.kind == PendingKind::Call)
-        static_cast<FunctionCall*>(pending.node)->arguments.push_back(popOperand());
+        static_cast<FunctionCall*>(pending.node)->arguments.append(tree.batch, popOperand());
     else if (pending.kind == PendingKind::ArrayLiteral)
-        static_cast<ArrayConstructor*>(pending.node)->elements.push_back(popOperand());
+        static_cast<ArrayConstructor*>(pending.node)->elements.append(tree.batch, popOperand());
     else
         fail(UNEXPECTED_COMMA, token);
     expressionState = OperandExpected;

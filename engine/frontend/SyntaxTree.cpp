@@ -1,53 +1,45 @@
 #include "engine/frontend/SyntaxTree.h"
 
 #include "engine/core/LargePages.h"
+#include "engine/core/MemoryBudget.h"
 
 #include <algorithm>
 #include <new>
 
 BatchObject::BatchObject(Norv::Batch& batch) : next(batch.objects) { batch.objects = this; }
 
-void* BatchObject::operator new(std::size_t size, Norv::Batch& batch) { return batch.allocate(size); }
 
 namespace Norv {
 
 namespace {
 
-// Each block starts with the link to the block allocated before it; objects follow.
-struct BlockHeader {
-    void* previous;
-};
-
-constexpr std::size_t roundUp8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
 
 // A small script's tree fits in the first region. Every later region is at least one large
 // page, since before that size large pages cannot serve it at all.
 constexpr std::size_t FIRST_REGION_BYTES = std::size_t{64} << 10;
 constexpr std::size_t LARGEST_REGION_BYTES = std::size_t{8} << 20;
 
-char* payloadOf(void* block) { return static_cast<char*>(block) + sizeof(BlockHeader); }
 
 }  // namespace
 
-void* Batch::allocate(std::size_t size) {
+void* Batch::allocateSlowly(std::size_t size) {
     if (size > blockSize) {
         ownAllocations_.reserve(ownAllocations_.size() + 1);  // cannot fail after the allocation
+        chargeMemory(size);
         void* storage = ::operator new(size);
         ownAllocations_.push_back(storage);
         return storage;
     }
-    if (used + size > blockSize) openBlock();
-    void* storage = payloadOf(currentBlock) + used;
-    used += static_cast<uint32_t>(roundUp8(size));
-    return storage;
+    openBlock();
+    return allocate(size);
 }
 
 void Batch::openBlock() {
-    std::size_t blockBytes = roundUp8(sizeof(BlockHeader) + blockSize);
+    std::size_t blockBytes = roundUp8(BLOCK_HEADER_BYTES + blockSize);
     if (regions_.empty() || regions_.back().size - regionUsed_ < blockBytes) openRegion(blockBytes);
     void* block = static_cast<char*>(regions_.back().storage) + regionUsed_;
     regionUsed_ += blockBytes;
-    static_cast<BlockHeader*>(block)->previous = currentBlock;
+    *static_cast<void**>(block) = currentBlock;  // the link to the previous block
     currentBlock = block;
     used = 0;
 }
@@ -57,6 +49,7 @@ void Batch::openRegion(std::size_t blockBytes) {
     if (!regions_.empty()) size = std::clamp(2 * regions_.back().size, LARGE_PAGE_BYTES, LARGEST_REGION_BYTES);
     size = std::max(size, blockBytes);
     regions_.reserve(regions_.size() + 1);  // cannot fail after the allocation
+    chargeMemory(size);
     regions_.push_back({allocateRegion(size), size});
     regionUsed_ = 0;
 }

@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <type_traits>
 #include <string_view>
 #include <vector>
 
@@ -21,7 +24,7 @@ public:
     BatchObject(const BatchObject&) = delete;
     BatchObject& operator=(const BatchObject&) = delete;
 
-    static void* operator new(std::size_t size, Norv::Batch& batch);
+    static void* operator new(std::size_t size, Norv::Batch& batch);  // defined after Batch
     // Storage belongs to the batch: the deleting destructor frees nothing itself, and the
     // batch releases blocks and individually allocated objects in clear().
     static void operator delete(void*) {}
@@ -45,7 +48,14 @@ public:
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
 
-    void* allocate(std::size_t size);
+    // A bump of `used` inside the current block, inline: the parser allocates a node for
+    // nearly every token.
+    void* allocate(std::size_t size) {
+        if (used + size > blockSize) return allocateSlowly(size);
+        void* storage = static_cast<char*>(currentBlock) + BLOCK_HEADER_BYTES + used;
+        used += static_cast<uint32_t>(roundUp8(size));
+        return storage;
+    }
     void clear();
 
     uint32_t blockSize = 10000;
@@ -56,6 +66,11 @@ public:
 private:
     friend class ::BatchObject;
 
+    // Each block starts with the link to the block allocated before it; objects follow.
+    static constexpr std::size_t BLOCK_HEADER_BYTES = sizeof(void*);
+    static constexpr std::size_t roundUp8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
+
+    void* allocateSlowly(std::size_t size);
     struct Region {
         void* storage;
         std::size_t size;
@@ -69,30 +84,50 @@ private:
     std::size_t regionUsed_ = 0;  // bytes of the newest region already cut into blocks
 };
 
-// Lets a node's vectors keep their elements in the node's batch, with the nodes: no heap
-// allocation of their own, and nothing to release one by one. Storage left behind when a
-// vector grows stays unused until the batch is cleared.
+}  // namespace Norv
+
+inline void* BatchObject::operator new(std::size_t size, Norv::Batch& batch) { return batch.allocate(size); }
+
+namespace Norv {
+
+// A node's list (statements, arguments, ...): its elements live in the node's batch, with
+// the nodes, so it has nothing to release, and it takes 16 bytes where a vector with its
+// allocator would take 32. Storage left behind when it grows stays unused until the batch is
+// cleared. Elements are pointers and plain records.
 template <class T>
-class BatchAllocator {
+class BatchArray {
 public:
-    using value_type = T;
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
-    // Implicit, so that a node initialises each vector with just its batch.
-    BatchAllocator(Batch& batch) : batch_(&batch) {}
-    template <class U>
-    BatchAllocator(const BatchAllocator<U>& other) : batch_(other.batch()) {}
+    void append(Batch& batch, const T& value) {
+        if (size_ == capacity_) grow(batch);
+        data_[size_++] = value;
+    }
 
-    T* allocate(std::size_t n) { return static_cast<T*>(batch_->allocate(n * sizeof(T))); }
-    void deallocate(T*, std::size_t) {}
-    Batch* batch() const { return batch_; }
-    bool operator==(const BatchAllocator& other) const { return batch_ == other.batch_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T* begin() const { return data_; }
+    T* end() const { return data_ + size_; }
+    T& operator[](std::size_t i) const { return data_[i]; }
+    T& at(std::size_t i) const {
+        if (i >= size_) throw std::out_of_range("BatchArray::at");
+        return data_[i];
+    }
+    T& back() const { return data_[size_ - 1]; }
 
 private:
-    Batch* batch_;
-};
+    void grow(Batch& batch) {
+        uint32_t capacity = capacity_ == 0 ? 2 : 2 * capacity_;
+        T* data = static_cast<T*>(batch.allocate(sizeof(T) * capacity));
+        if (size_ != 0) std::memcpy(data, data_, sizeof(T) * size_);
+        data_ = data;
+        capacity_ = capacity;
+    }
 
-template <class T>
-using BatchVector = std::vector<T, BatchAllocator<T>>;
+    T* data_ = nullptr;
+    uint32_t size_ = 0;
+    uint32_t capacity_ = 0;
+};
 
 class AbstractSyntaxTree_Node : public BatchObject {
 public:
@@ -122,23 +157,23 @@ class AbstractSyntaxTree_Node_LocalFunction;
 class AbstractSyntaxTree_Node_Block : public AbstractSyntaxTree_Node {
 public:
     AbstractSyntaxTree_Node_Block(Batch& batch, SourcePosition at)
-        : AbstractSyntaxTree_Node(batch, at), variables(batch), functions(batch), statements(batch) {}
+        : AbstractSyntaxTree_Node(batch, at) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
-    BatchVector<VariableDeclaration> variables;
-    BatchVector<AbstractSyntaxTree_Node_LocalFunction*> functions;
-    BatchVector<AbstractSyntaxTree_Node*> statements;
+    BatchArray<VariableDeclaration> variables;
+    BatchArray<AbstractSyntaxTree_Node_LocalFunction*> functions;
+    BatchArray<AbstractSyntaxTree_Node*> statements;
 };
 
 class AbstractSyntaxTree_Node_LocalFunction : public AbstractSyntaxTree_Node {
 public:
     AbstractSyntaxTree_Node_LocalFunction(Batch& batch, SourcePosition at)
-        : AbstractSyntaxTree_Node(batch, at), arguments(batch) {}
+        : AbstractSyntaxTree_Node(batch, at) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
     std::string_view name;
     TypeCode returnType = Type::Void;
-    BatchVector<VariableDeclaration> arguments;
+    BatchArray<VariableDeclaration> arguments;
     AbstractSyntaxTree_Node_Block* body = nullptr;
 };
 
@@ -169,11 +204,11 @@ class AbstractSyntaxTree_Node_Continue;
 class AbstractSyntaxTree_Node_Loop : public AbstractSyntaxTree_Node {
 public:
     AbstractSyntaxTree_Node_Loop(Batch& batch, SourcePosition at)
-        : AbstractSyntaxTree_Node(batch, at), continues(batch), breaks(batch) {}
+        : AbstractSyntaxTree_Node(batch, at) {}
 
     AbstractSyntaxTree_Node_Block* body = nullptr;
-    BatchVector<AbstractSyntaxTree_Node_Continue*> continues;
-    BatchVector<AbstractSyntaxTree_Node_Break*> breaks;
+    BatchArray<AbstractSyntaxTree_Node_Continue*> continues;
+    BatchArray<AbstractSyntaxTree_Node_Break*> breaks;
 };
 
 class AbstractSyntaxTree_Node_WhileLoop : public AbstractSyntaxTree_Node_Loop {
@@ -251,11 +286,11 @@ public:
 class AbstractSyntaxTree_Node_FunctionCall : public AbstractSyntaxTree_Node_Expression {
 public:
     AbstractSyntaxTree_Node_FunctionCall(Batch& batch, SourcePosition at, std::string_view identifier)
-        : AbstractSyntaxTree_Node_Expression(batch, at), name(identifier), arguments(batch) {}
+        : AbstractSyntaxTree_Node_Expression(batch, at), name(identifier) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
     std::string_view name;
-    BatchVector<AbstractSyntaxTree_Node_Expression*> arguments;
+    BatchArray<AbstractSyntaxTree_Node_Expression*> arguments;
 };
 
 class AbstractSyntaxTree_Node_UnaryOperator : public AbstractSyntaxTree_Node_Expression {
@@ -282,10 +317,10 @@ public:
 class AbstractSyntaxTree_Node_ArrayConstructor : public AbstractSyntaxTree_Node_Expression {
 public:
     AbstractSyntaxTree_Node_ArrayConstructor(Batch& batch, SourcePosition at)
-        : AbstractSyntaxTree_Node_Expression(batch, at), elements(batch) {}
+        : AbstractSyntaxTree_Node_Expression(batch, at) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
-    BatchVector<AbstractSyntaxTree_Node_Expression*> elements;
+    BatchArray<AbstractSyntaxTree_Node_Expression*> elements;
     TypeCode elementType = Type::Void;  // only for the typed empty form "[real]"
 };
 

@@ -15,6 +15,10 @@ constexpr const char* UNTERMINATED_STRING = "Unexpected end of code: expected a 
 // What peek and next report when a caller that has checked hasMore runs out anyway.
 constexpr const char* UNEXPECTED_END = "Unexpected end.";
 
+// Editors may write U+FEFF at the start of a text to mark it as UTF-8. There it is white
+// space: still one character, so positions count it as usual.
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
 constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 constexpr bool isIdentifierStart(char c) { return isLetter(c) || c == '_'; }
@@ -258,6 +262,10 @@ void Tokenizer::tokenize(std::string_view source) {
     failed_ = false;
     textLength = characterCount(source);
     decodedStrings.clear();
+    if (source.starts_with(BYTE_ORDER_MARK)) {
+        at_ = BYTE_ORDER_MARK.size();
+        index_ = 1;
+    }
     hasLookahead_ = scan();
 }
 

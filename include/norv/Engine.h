@@ -77,8 +77,12 @@ public:
                         HostFunctions::parameterTypes(static_cast<typename S::Parameters*>(nullptr)));
     }
 
-    // The compiled script, or the first compile-time error. `source` is UTF-8.
+    // The compiled script, or the first compile-time error. `source` is UTF-8. Compiling holds
+    // memory in proportion to the source, counted against `memoryLimitBytes` (by default the
+    // same 2 GiB as a run): a script too large for it gets a compile-time report of
+    // "Internal exception (std::bad_alloc)." at the token or node being built.
     Result<Script> compile(std::string_view source) const;
+    Result<Script> compile(std::string_view source, uint64_t memoryLimitBytes) const;
 
     // Every operator, function (the host's included) and constant with its types.
     std::string referenceText() const;

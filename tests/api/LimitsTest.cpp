@@ -8,6 +8,7 @@
 #include <malloc.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 namespace {
@@ -77,6 +78,16 @@ TEST(Limits, LongHostWorkIsCheckedWhileItRuns) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, "Script cancelled.");
     EXPECT_FALSE(finished);
+}
+
+TEST(Limits, CompilingCountsAgainstItsMemoryLimit) {
+    Engine engine;
+    std::string source;
+    for (int i = 0; i < 100'000; ++i) source += "{}";
+    auto tight = engine.compile(source, uint64_t{1} << 20);
+    ASSERT_FALSE(tight);
+    EXPECT_EQ(tight.error().message, "Internal exception (std::bad_alloc).");
+    EXPECT_TRUE(engine.compile(source));
 }
 
 TEST(Limits, CancelBeforeACallStopsItAtItsStart) {

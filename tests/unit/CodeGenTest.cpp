@@ -313,6 +313,24 @@ TEST_F(LookupTest, FunctionLookupAnswers) {
     EXPECT_EQ(generator.findScriptFunction("h", {}), CodeGenerator::NOT_FOUND);
 }
 
+// While a signature grows one parameter at a time, it passes through the signatures of other
+// functions of the same name, which must stay found.
+TEST_F(LookupTest, LongerSignaturesLeaveShorterOnesFound) {
+    generator.registerBuiltinFunction("f", Type::Real);
+    generator.addBuiltinArgumentType(Type::Real);
+    generator.addBuiltinArgumentType(Type::Real);
+    EXPECT_EQ(generator.findBuiltinFunction("f", {Type::Real}), 1);
+    EXPECT_EQ(generator.findBuiltinFunction("f", {Type::Real, Type::Real}), 2);
+    generator.declareFunction("g", Type::Void);
+    generator.declareFunction("g", Type::Void);
+    generator.addParameterType(Type::Real);
+    EXPECT_EQ(generator.findScriptFunction("g", {}), 1);
+    EXPECT_EQ(generator.findScriptFunction("g", {Type::Real}), 2);
+    generator.popVisibleFunction();
+    EXPECT_EQ(generator.findScriptFunction("g", {}), 1);
+    EXPECT_EQ(generator.findScriptFunction("g", {Type::Real}), CodeGenerator::WRONG_ARGUMENTS);
+}
+
 TEST_F(LookupTest, InnerVariablesHideOuterOnesUntilPopped) {
     generator.declareVariable("x", Type::Real, false, {});
     generator.declareVariable("x", Type::String, false, {});

@@ -106,6 +106,35 @@ TEST_F(CompileTest, CompilingTwiceEqualsCompilingOnce) {
     }
 }
 
+// Compiling is bounded by the same budget as running: past it, the report names the token or
+// node being built, and the program stays empty.
+TEST_F(CompileTest, MemoryBudgetBoundsCompiling) {
+    std::string blocks;
+    for (int i = 0; i < 20000; ++i) blocks += "{}";
+    ASSERT_TRUE(builtins.compile(blocks, program, report));
+    constexpr uint64_t limit = 256 << 10;
+    ASSERT_FALSE(builtins.compile(blocks, program, report, limit));
+    EXPECT_EQ(report.text.rfind("Error: Internal exception (std::bad_alloc).\n\nLine 1, pos ", 0), 0u) << report.text;
+    EXPECT_GT(report.pos, 0u);
+    EXPECT_TRUE(program.code.empty());
+    // The copy of the source alone is over the limit.
+    ASSERT_FALSE(builtins.compile(std::string(limit + 1, ' '), program, report, limit));
+    EXPECT_EQ(report.pos, 0u);
+    // Code generation runs out at a node: a long sum needs little tree but much code.
+    std::string sum = "real x; x = 1";
+    for (int i = 0; i < 4000; ++i) sum += " + x";
+    ASSERT_FALSE(builtins.compile(sum + ";", program, report, 80 << 10));
+    EXPECT_EQ(report.text.rfind("Error: Internal exception (std::bad_alloc).", 0), 0u) << report.text;
+}
+
+// A leading byte-order mark counts in positions, and the excerpt leaves it out like
+// indentation.
+TEST_F(CompileTest, ByteOrderMarkIsWhiteSpace) {
+    ASSERT_TRUE(builtins.compile("\xEF\xBB\xBFprint(\"a\");", program, report));
+    ASSERT_FALSE(builtins.compile("\xEF\xBB\xBFx = 1 $ 2;", program, report));
+    EXPECT_EQ(report.text, "Error: Unknown binary operator.\n\nLine 1, pos 7:\nx = 1 $ 2;\n      ^");
+}
+
 TEST_F(CompileTest, SuccessLeavesTheReportUntouched) {
     report.text = "unchanged";
     ASSERT_TRUE(builtins.compile("", program, report));

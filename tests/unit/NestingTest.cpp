@@ -88,6 +88,24 @@ TEST_F(NestingTest, MillionParenthesesCompile) {
         << report.text.substr(0, 200);
 }
 
+// A chain of operators down the left operands (a + b - c * d ...) is one level however long:
+// it is flat to the reader, and compiles to the same code as a short one, term by term.
+TEST_F(NestingTest, LeftAssociatedChainsAreNotNesting) {
+    constexpr int terms = 100000;
+    EXPECT_TRUE(builtins.compile("real x; x = 1" + repeat(" + x - 2 * x", terms) + ";", program, report))
+        << report.text.substr(0, 200);
+    EXPECT_TRUE(builtins.compile("string s; s = \"a\"" + repeat(" + s", terms) + ";", program, report))
+        << report.text.substr(0, 200);
+    // Checks still run in evaluation order: the first bad operand of the chain is reported.
+    ASSERT_FALSE(builtins.compile("real x; x = 1" + repeat(" + x", terms) + " + \"s\" + y;", program, report));
+    EXPECT_TRUE(startsWith(report.text, "Error: Wrong operand types.")) << report.text.substr(0, 200);
+    EXPECT_EQ(report.pos, 13u + 4u * terms + 1u);
+    // A right operand is nested in its operator.
+    constexpr int depth = CodeGenerator::MAX_NESTING;
+    ASSERT_FALSE(builtins.compile("real x; x = " + repeat("1 + (", depth) + "1" + repeat(")", depth) + ";", program, report));
+    EXPECT_TRUE(startsWith(report.text, "Error: Program is nested too deeply.")) << report.text.substr(0, 200);
+}
+
 // The root function and its block take two levels; the chain's operators follow.
 TEST_F(NestingTest, LimitIsReportedAtTheNodeThatReachesIt) {
     constexpr int limit = CodeGenerator::MAX_NESTING;

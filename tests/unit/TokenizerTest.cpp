@@ -85,6 +85,9 @@ TEST(Tokenizer, KindsPositionsAndTexts) {
         {"\"\xC3\xA9\" + x", "3:\xC3\xA9@0+3 0:+@4+1 1:x@6+1"},
         {"/* \xC3\xA9 */ x", "1:x@8+1"},
         {"x <<= !~y", "1:x@0+1 0:<<=@2+3 0:!~@6+2 1:y@8+1"},
+        // A leading byte-order mark is white space that still counts as one character.
+        {"\xEF\xBB\xBFx", "1:x@1+1"},
+        {"\xEF\xBB\xBF", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(describe(c.source), c.tokens) << c.source;
 }
@@ -129,6 +132,7 @@ TEST(Tokenizer, Errors) {
         {"a \xC3\xA9", "Invalid character.", 2, 1},
         {"a\fb", "Invalid character.", 1, 1},
         {"a\xC2\xA0" "b", "Invalid character.", 1, 1},
+        {"x\xEF\xBB\xBF", "Invalid character.", 1, 1},  // white space only at the start
         {"\"\xC3\xA9\" \xC3\xA9", "Invalid character.", 4, 1},
         {"1.", "Invalid number.", 0, 2},
         {"x = .;", "Invalid number.", 4, 1},
