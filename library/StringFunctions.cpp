@@ -85,11 +85,10 @@ String splice(const String& s, Range range, const String& t) {
 // searches; after a few candidates that fail, memmem, linear in the text length, takes over
 // the rest of the text, so that a pattern like "aaab" in "aaaa...a" cannot make the search
 // quadratic.
-size_t findBytes(std::string_view text, size_t from, std::string_view pattern) {
+size_t searchBytes(std::string_view text, size_t from, std::string_view pattern) {
     constexpr int FAILED_CANDIDATES = 8;
     // Also keeps the null data pointer of an empty text away from memchr and memmem.
     if (pattern.size() > text.size() - from) return std::string_view::npos;
-    noteWork(text.size() - from);
     const char* begin = text.data();
     const char* at = begin + from;
     const char* last = begin + text.size() - pattern.size();  // where a match can start
@@ -103,6 +102,16 @@ size_t findBytes(std::string_view text, size_t from, std::string_view pattern) {
     }
     const void* hit = memmem(at, static_cast<size_t>(last - at) + pattern.size(), pattern.data(), pattern.size());
     return hit ? static_cast<size_t>(static_cast<const char*>(hit) - begin) : std::string_view::npos;
+}
+
+// The work noted is the stretch the search covered, not the rest of the text (a replacement of
+// every character would otherwise note the text's length once per match), plus the cost of a
+// search itself, which dominates when the matches lie close together.
+size_t findBytes(std::string_view text, size_t from, std::string_view pattern) {
+    constexpr size_t SEARCH_WORK = 32;
+    size_t hit = searchBytes(text, from, pattern);
+    noteWork((hit == std::string_view::npos ? text.size() : hit + pattern.size()) - from + SEARCH_WORK);
+    return hit;
 }
 
 // Position of the first occurrence of t at or after character `start` (at most the length).
