@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 data="$PWD/build-profile/data"
 stamp="$data/.recorded"
 
-if [ -f "$stamp" ] && [ -z "$(find engine library CMakeLists.txt scripts/profile.sh bench/workloads -newer "$stamp" -print -quit)" ]; then
+if [ -f "$stamp" ] && [ -z "$(find engine include library CMakeLists.txt scripts/profile.sh bench/workloads -newer "$stamp" -print -quit)" ]; then
   echo "$data"
   exit 0
 fi
@@ -39,7 +39,7 @@ done
 # the work when a script is long rather than when a loop runs for seconds.
 generated=$(mktemp -d)
 trap 'rm -rf "$generated"' EXIT
-python3 bench/workloads/generate_compile.py 50000 "$generated/long.norv" "$generated/long.lua"
+python3 bench/workloads/generate_compile.py ordinary 50000 "$generated/long.norv" "$generated/long.lua"
 for round in 1 2 3 4 5 6 7 8 9 10; do
   "$norv" --check "$generated/long.norv"
 done
