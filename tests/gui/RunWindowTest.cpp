@@ -3,7 +3,10 @@
 
 #include "GuiTesting.h"
 
+#include <algorithm>
+#include <ctime>
 #include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <wx/image.h>
@@ -17,15 +20,35 @@ namespace {
 
 using namespace GuiTesting;
 
+// Iterations of an empty loop that take about a tenth of a second of processor time in this
+// build: a sanitizer build runs the same loop tens of times slower than a release build, and a
+// fixed count would either tick too fast to see or run out of time.
+long tenthOfASecond() {
+    constexpr long PROBE = 2'000'000;
+    Engine engine;
+    engine.addFunction("print", [](std::string_view) {});
+    Result<Script> script = engine.compile("real j;\nfor(j = 0; j < " + std::to_string(PROBE) + "; j += 1) {}\n");
+    Instance instance(script.value(), {});
+    const std::clock_t start = std::clock();
+    EXPECT_TRUE(instance.run());
+    const double seconds = std::max(double(std::clock() - start) / CLOCKS_PER_SEC, 1e-3);
+    return std::max(100'000L, long(PROBE * 0.1 / seconds));
+}
+
 // Four lines about a tenth of a second of processor time apart, then as long again without
 // output, so input made at the last line is still queued when the run ends.
-const char* const TICKING_SCRIPT =
-    "real i, j;\n"
-    "for(i = 1; i <= 4; i += 1) {\n"
-    "    for(j = 0; j < 20000000; j += 1) {}\n"
-    "    print(\"tick \" + to_string(i));\n"
-    "}\n"
-    "for(j = 0; j < 20000000; j += 1) {}\n";
+const std::string& tickingScript() {
+    static const std::string script = [] {
+        const std::string loop = "    for(j = 0; j < " + std::to_string(tenthOfASecond()) + "; j += 1) {}\n";
+        return "real i, j;\n"
+               "for(i = 1; i <= 4; i += 1) {\n" +
+               loop +
+               "    print(\"tick \" + to_string(i));\n"
+               "}\n" +
+               loop;
+    }();
+    return script;
+}
 
 bool hasInk(const wxImage& image, const wxRect& area) {
     const wxRect inside = area.Intersect(wxRect(image.GetSize()));
@@ -102,7 +125,7 @@ TEST_F(RunWindowTest, OutputIsPaintedWhileTheScriptRuns) {
         if (!seen && lastLine(probe.output()) == "tick 3") seen = look();
     });
     watch.Start(10);
-    execute(TICKING_SCRIPT);
+    execute(tickingScript());
     watch.Stop();
 
     ASSERT_TRUE(seen) << "no print was painted during the run";
@@ -138,14 +161,14 @@ TEST_F(RunWindowTest, InputMadeDuringARunDoesNothing) {
         user.Char('x');
     });
     watch.Start(10);
-    execute(TICKING_SCRIPT);
+    execute(tickingScript());
     watch.Stop();
     settle();
     frame.Unbind(wxEVT_BUTTON, countClick);
 
     ASSERT_TRUE(done);
     EXPECT_EQ(clicksSeen, 1);  // the test's own click that started the run
-    EXPECT_EQ(probe.editor().GetValue(), TICKING_SCRIPT);
+    EXPECT_EQ(probe.editor().GetValue(), wxString::FromUTF8(tickingScript()));
     EXPECT_TRUE(probe.output().GetValue().Contains("tick 4\n\nExecuted in ")) << probe.output().GetValue();
 }
 
