@@ -146,7 +146,8 @@ int printReference() {
     OutputWriter output(stdout);
     Engine engine;
     registerPrint(engine, output);
-    return printText(engine.referenceText());
+    output.write(engine.referenceText());
+    return finishOutput(output, SUCCESS);
 }
 
 int perform(const Options& options) {
