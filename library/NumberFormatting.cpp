@@ -1,6 +1,7 @@
 #include "library/NumberFormatting.h"
 
 #include "library/NativeSupport.h"
+#include "library/PowersOfTen.h"
 #include "library/Registration.h"
 
 #include <algorithm>
@@ -83,9 +84,9 @@ void exactMantissa(Digits& d, double a, int32_t shift) {
 // rounded once to double, so that the rounding of the last digit sees the exact product. When
 // that is out of the 64-bit range the digits come from the exact expansion instead.
 void scaledMantissa(Digits& d, double a, int32_t shift) {
-    long double scaled =
-        static_cast<long double>(a) * std::pow(10.0, static_cast<double>(shift)) + 0.5L;
-    double rounded = std::floor(static_cast<double>(scaled));
+    long double scaled = static_cast<long double>(a) * powerOfTen(shift) + 0.5L;
+    // Positive, so below 2^64 the conversion's truncation is the floor (and saves its call).
+    auto rounded = static_cast<double>(scaled);
     if (rounded < 18446744073709551616.0)
         setMantissa(d, static_cast<uint64_t>(rounded));
     else
@@ -99,7 +100,7 @@ Digits digitsOf(double a, uint32_t maxDecimals, RealFormat mode) {
         d.scientific = mode == RealFormat::Scientific;
         return d;
     }
-    auto f = static_cast<int32_t>(std::floor(std::log10(a)));
+    int32_t f = decimalExponent(a);
     // Best mode keeps fixed layout for 1e-2 <= a < 1e9, that is f in [-2, 8].
     d.scientific = mode == RealFormat::Scientific ||
                    (mode == RealFormat::Best && static_cast<uint32_t>(f + 2) > 10);
@@ -112,45 +113,43 @@ Digits digitsOf(double a, uint32_t maxDecimals, RealFormat mode) {
     return d;
 }
 
-void appendNumber(std::string& out, uint64_t n) {
-    char digits[20];
-    auto result = std::to_chars(digits, digits + sizeof digits, n);
-    out.append(digits, result.ptr);
-}
+char* writeNumber(char* p, uint64_t n) { return std::to_chars(p, p + 20, n).ptr; }
 
-// Takes the decimals off the mantissa's end, writing them right to left into `reversed`;
-// returns how many were written. Trailing zeros are dropped unless minDecimals asks for them.
-size_t takeDecimals(Digits& d, uint32_t minDecimals, char (&reversed)[MAX_DECIMALS]) {
-    size_t n = 0;
-    auto min = static_cast<int32_t>(minDecimals);
-    for (int32_t i = min - 1; i >= std::max(d.decimals, 0); --i) reversed[n++] = '0';
-    for (int32_t i = d.decimals - 1; i >= 0; --i) {
-        char digit = d.count > 0 ? d.text[--d.count] : '0';
-        if (digit != '0' || n > 0 || i < min) reversed[n++] = digit;
-    }
-    return n;
-}
-
-void appendDigits(std::string& out, Digits d, uint32_t minDecimals) {
-    char reversed[MAX_DECIMALS];
-    size_t decimalCount = takeDecimals(d, minDecimals, reversed);
-    if (d.count > 0)
-        out.append(d.text.data(), d.count);
+// Writes the digits at `p` and returns the end of what it wrote. The last `decimals` digits of
+// the mantissa (zeros in front where it has fewer) follow the point; trailing zeros among them
+// are dropped down to minDecimals, and zeros pad up to minDecimals where there are fewer.
+char* writeDigits(char* p, const Digits& d, uint32_t minDecimals) {
+    auto count = static_cast<int32_t>(d.count);
+    int32_t decimals = d.decimals;
+    int32_t integerCount = decimals > 0 ? std::max(count - decimals, 0) : count;
+    if (integerCount > 0)
+        p = std::copy_n(d.text.data(), integerCount, p);
     else
-        out.push_back('0');
-    if (d.decimals < 0) out.append(static_cast<size_t>(-d.decimals), '0');
-    if (decimalCount > 0) {
-        out.push_back('.');
-        for (size_t i = decimalCount; i > 0; --i) out.push_back(reversed[i - 1]);
+        *p++ = '0';
+    if (decimals < 0) p = std::fill_n(p, -decimals, '0');
+    // Decimal position i holds the fraction's digit i - leadingZeros, or a zero before it.
+    const char* fraction = d.text.data() + integerCount;
+    int32_t leadingZeros = std::max(decimals, 0) - (count - integerCount);
+    auto digitAt = [&](int32_t i) { return i < leadingZeros ? '0' : fraction[i - leadingZeros]; };
+    auto min = static_cast<int32_t>(minDecimals);
+    int32_t shown = std::max(decimals, 0);
+    while (shown > min && digitAt(shown - 1) == '0') --shown;
+    if (std::max(shown, min) > 0) {
+        *p++ = '.';
+        for (int32_t i = 0; i < shown; ++i) *p++ = digitAt(i);
+        if (shown < min) p = std::fill_n(p, min - shown, '0');
     }
-    if (!d.scientific) return;
-    out.push_back('e');
-    if (d.exponent < 0) out.push_back('-');
-    appendNumber(out, static_cast<uint64_t>(std::abs(d.exponent)));
+    if (!d.scientific) return p;
+    *p++ = 'e';
+    if (d.exponent < 0) *p++ = '-';
+    return writeNumber(p, static_cast<uint64_t>(std::abs(d.exponent)));
 }
 
 // The longest text of a real: a sign, 309 integer digits, the point and 20 decimals.
 constexpr size_t MAX_REAL_TEXT = 331;
+// The buffer a real is written into: a mantissa's worth to spare, for a library log10 that
+// puts a number a power too low.
+constexpr size_t REAL_TEXT_ROOM = MAX_REAL_TEXT + MANTISSA_CAPACITY;
 
 // The text of a long array can be many times larger than the array, so it is counted against
 // the memory budget as it grows: before each element, room for its longest text (`room`) and
@@ -187,21 +186,24 @@ size_t rowRoom(const Row*) {
     return 2;
 }
 
+// Writes the text of `value` at `p`, which has room for REAL_TEXT_ROOM characters, and returns
+// its end.
+char* writeReal(char* p, double value, uint32_t minDecimals, uint32_t maxDecimals, RealFormat mode) {
+    // The sign survives digits that round to zero (-1e-7 gives "-0"), but -0 itself has none.
+    if (value < 0.0) *p++ = '-';
+    if (std::isnan(value)) return std::copy_n("NaN", 3, p);
+    if (std::isinf(value)) return std::copy_n("Inf", 3, p);
+    maxDecimals = std::min(maxDecimals, MAX_DECIMALS);
+    minDecimals = std::min(minDecimals, maxDecimals);
+    return writeDigits(p, digitsOf(std::fabs(value), maxDecimals, mode), minDecimals);
+}
+
 }  // namespace
 
 void formatReal(std::string& out, double value, uint32_t minDecimals, uint32_t maxDecimals,
                 RealFormat mode) {
-    // The sign survives digits that round to zero (-1e-7 gives "-0"), but -0 itself has none.
-    if (value < 0.0) out.push_back('-');
-    if (std::isnan(value)) {
-        out += "NaN";
-    } else if (std::isinf(value)) {
-        out += "Inf";
-    } else {
-        maxDecimals = std::min(maxDecimals, MAX_DECIMALS);
-        minDecimals = std::min(minDecimals, maxDecimals);
-        appendDigits(out, digitsOf(std::fabs(value), maxDecimals, mode), minDecimals);
-    }
+    char text[REAL_TEXT_ROOM];
+    out.append(text, writeReal(text, value, minDecimals, maxDecimals, mode));
 }
 
 void quoteString(std::string& out, std::string_view text) {
@@ -213,7 +215,10 @@ void quoteString(std::string& out, std::string_view text) {
     out.push_back('"');
 }
 
-void formatUnsigned(std::string& out, uint32_t n) { appendNumber(out, n); }
+void formatUnsigned(std::string& out, uint32_t n) {
+    char digits[20];
+    out.append(digits, writeNumber(digits, n));
+}
 
 void formatRealArray(std::string& out, const RealArray& array, uint32_t minDecimals,
                      uint32_t maxDecimals, RealFormat mode) {
@@ -265,23 +270,28 @@ Precision popPrecision(VirtualMachine& vm) {
 
 void pushText(VirtualMachine& vm, const std::string& text) { vm.stringStack.push(String(text)); }
 
+// A real's text goes straight from a local buffer into its String. It is ASCII: its length
+// in characters is its length in bytes, not to be counted.
+void pushRealText(VirtualMachine& vm, double value, uint32_t minDecimals, uint32_t maxDecimals,
+                  RealFormat mode) {
+    char text[REAL_TEXT_ROOM];
+    auto length = static_cast<uint32_t>(writeReal(text, value, minDecimals, maxDecimals, mode) - text);
+    vm.stringStack.push(String(std::string_view(text, length), length));
+}
+
 void stringToReal(VirtualMachine& vm) {
     String text = vm.stringStack.pop();
     vm.realStack.push(toReal(text));
 }
 
 void realToString(VirtualMachine& vm) {
-    std::string text;
-    formatReal(text, vm.realStack.pop(), 0, 6, RealFormat::Normal);
-    pushText(vm, text);
+    pushRealText(vm, vm.realStack.pop(), 0, 6, RealFormat::Normal);
 }
 
 template <RealFormat MODE>
 void realToStringAs(VirtualMachine& vm) {
     Precision p = popPrecision(vm);
-    std::string text;
-    formatReal(text, vm.realStack.pop(), p.minDecimals, p.maxDecimals, MODE);
-    pushText(vm, text);
+    pushRealText(vm, vm.realStack.pop(), p.minDecimals, p.maxDecimals, MODE);
 }
 
 // The real array forms. The array leaves its stack only after formatting, so that a failure

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 using namespace Norv;
 using namespace Norv::Testing;
@@ -76,6 +79,49 @@ TEST(FormatReal, Examples) {
 }
 
 // Huge mantissas and overflowing powers of ten have no specified text, only no failure.
+// The layout rules applied one step at a time with the library's pow and log10, for numbers
+// whose mantissa fits 64 bits: the fast writer must give the same text for every precision.
+std::string stepwiseText(double x, uint32_t minDecimals, uint32_t maxDecimals, RealFormat mode) {
+    std::string sign = x < 0 ? "-" : "";
+    double a = std::fabs(x);
+    int32_t f = a == 0 ? 0 : static_cast<int32_t>(std::floor(std::log10(a)));
+    bool scientific = mode == RealFormat::Scientific ||
+                      (a != 0 && mode == RealFormat::Best && (f < -2 || f > 8));
+    int32_t e = scientific ? f : 0;
+    auto max = static_cast<int32_t>(maxDecimals), min = static_cast<int32_t>(minDecimals);
+    int32_t c = a == 0 ? 0 : scientific ? max : std::min(max, 15 - f);
+    long double scaled = static_cast<long double>(a) * std::pow(10.0, c - e) + 0.5L;
+    auto m = static_cast<uint64_t>(std::floor(static_cast<double>(scaled)));
+    std::string decimals;
+    for (int32_t i = std::max(c, 0); i < min; ++i) decimals += '0';
+    for (int32_t i = c - 1; i >= 0; --i, m /= 10) {
+        char digit = static_cast<char>('0' + m % 10);
+        if (digit != '0' || !decimals.empty() || i < min) decimals.insert(decimals.begin(), digit);
+    }
+    std::string text = sign;
+    text += std::to_string(m);
+    text.append(static_cast<size_t>(std::max(-c, 0)), '0');
+    if (!decimals.empty()) text.append(".").append(decimals);
+    if (scientific) text.append("e").append(std::to_string(e));
+    return text;
+}
+
+TEST(FormatReal, EveryPrecisionFollowsTheLayoutSteps) {
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> exponent(-30, 30);
+    std::vector<double> values = {0, 1, -1, 0.5, 2.5, 9.9996, 123.456, 1e15, 1e16, 1.5e17, -1e-7, 0.001};
+    for (int i = 0; i < 3000; ++i) values.push_back((i % 2 ? -1 : 1) * std::pow(10.0, exponent(random)));
+    for (int i = 0; i < 1000; ++i) values.push_back(static_cast<double>(random() % 100000) / 8);
+    for (double x : values)
+        for (auto mode : {RealFormat::Normal, RealFormat::Scientific, RealFormat::Best})
+            for (uint32_t max = 0; max <= 18; max += 3)
+                for (uint32_t min = 0; min <= max; min += 2) {
+                    std::string text;
+                    formatReal(text, x, min, max, mode);
+                    ASSERT_EQ(text, stepwiseText(x, min, max, mode)) << x << " " << min << " " << max;
+                }
+}
+
 TEST(FormatReal, ExtremeInputsProduceText) {
     const double values[] = {1e308, 5e-324, 1.7976931348623157e308, 1e-300};
     for (double v : values) {
