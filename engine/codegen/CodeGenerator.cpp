@@ -189,15 +189,17 @@ void CodeGenerator::growCode(SourcePosition at) {
 void CodeGenerator::startFunctionCode() { current().codeStart = codePosition(); }
 
 // The first function to finish from the bottom of the buffer (main, when no other function
-// has code) takes the buffer as it is when the finished code's room could not hold it: the
-// long code of a script without functions is not copied.
+// has code) takes the buffer as it is: the long code of a script without functions is not
+// copied. The first function to finish above others takes the large buffer over as the
+// finished code and leaves the unfinished code around it in a small one of its own.
 void CodeGenerator::finishFunctionCode() {
     FunctionRecord& function = current();
-    if (function.codeStart == 0 && finishedCode.empty() && code.size() > finishedCode.capacity()) {
+    if (function.codeStart == 0 && finishedCode.empty()) {
         function.codeSize = codePosition();
         finishedCode.swap(code);
         return;
     }
+    if (finishedCode.capacity() == 0) handOverReservation();
     auto start = code.begin() + function.codeStart;
     function.codeStart = static_cast<int32_t>(finishedCode.size());
     function.codeSize = static_cast<int32_t>(code.end() - start);
@@ -208,6 +210,17 @@ void CodeGenerator::finishFunctionCode() {
     }
     finishedCode.insert(finishedCode.end(), start, code.end());
     code.erase(start, code.end());
+}
+
+void CodeGenerator::handOverReservation() {
+    size_t capacity = std::max(2 * code.size(), FIRST_CODE_BYTES);
+    chargeMemory(capacity);
+    std::vector<uint8_t> unfinished;
+    unfinished.reserve(capacity);
+    unfinished.assign(code.begin(), code.end());
+    finishedCode.swap(code);
+    finishedCode.clear();
+    code.swap(unfinished);
 }
 
 void CodeGenerator::emit(OpCode op, SourcePosition at) {

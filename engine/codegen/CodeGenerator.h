@@ -181,6 +181,7 @@ private:
         if (code.capacity() - code.size() < MAX_INSTRUCTION_BYTES) growCode(at);
     }
     void growCode(SourcePosition at);
+    void handOverReservation();
 
     static constexpr size_t MAX_INSTRUCTION_BYTES = 32;
     // The built-in that the last registered one replaced in the index while its signature

@@ -13,15 +13,17 @@ namespace Norv {
 namespace {
 
 // Code takes about four bytes for every byte of source. Reserving that much at once, in large
-// pages, spares a script of many functions the copies and page faults of a growing buffer;
-// a script that needs more still grows it.
+// pages, spares the copies and page faults of a growing buffer; pages beyond the code are
+// never touched. The generator hands the reservation on to the finished code when the first
+// function inside another is finished (CodeGenerator::finishFunctionCode). A script that needs
+// more still grows it.
 constexpr size_t CODE_BYTES_PER_SOURCE_BYTE = 4;
 
-void reserveFinishedCode(std::vector<uint8_t>& finished, size_t sourceBytes) {
-    size_t bytes = CODE_BYTES_PER_SOURCE_BYTE * sourceBytes;
+void reserveCode(std::vector<uint8_t>& code, size_t sourceBytes) {
+    size_t bytes = std::max(CODE_BYTES_PER_SOURCE_BYTE * sourceBytes, size_t{4096});
     chargeMemory(bytes);
-    finished.reserve(bytes);
-    adviseLargePages(finished.data(), finished.capacity());
+    code.reserve(bytes);
+    adviseLargePages(code.data(), code.capacity());
 }
 
 TypeCounts countArguments(const FunctionRecord& record) {
@@ -82,7 +84,7 @@ void writeCode(CodeGenerator& generator, Program& program) {
 }  // namespace
 
 void assemble(CodeGenerator& generator, SyntaxTree& tree, Program& program) {
-    reserveFinishedCode(generator.finishedCode, program.source.size());
+    reserveCode(generator.code, program.source.size());
     program.internString("");  // constant 0, which the default return of a string function uses
     // Sized once for every function of the script: growing them a step at a time would
     // copy and rehash them again and again.
