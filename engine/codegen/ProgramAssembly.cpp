@@ -96,6 +96,10 @@ void assemble(CodeGenerator& generator, SyntaxTree& tree, Program& program) {
     generator.functionRecords.emplace_back();
     generator.currentFunction = 0;
     tree.root->generate(generator, nullptr);
+    // Nothing reads the tree or the lookups any more: releasing them before the program's
+    // tables are written keeps the two out of memory at the same time.
+    tree.batch.clear();
+    generator.releaseLookups();
     writeFunctionTable(generator, program);
     writeCode(generator, program);
 }
