@@ -1,5 +1,6 @@
 #include "engine/codegen/CodeGenerator.h"
 
+#include "engine/core/LargePages.h"
 #include "engine/core/MemoryBudget.h"
 #include "engine/core/Program.h"
 #include "engine/frontend/SyntaxTree.h"
@@ -94,7 +95,7 @@ void CodeGenerator::popVariable() {
     scope.pop_back();
 }
 
-void CodeGenerator::declareFunction(std::string_view name, TypeCode returnType) {
+void CodeGenerator::declareFunction(std::string_view name, TypeCode returnType, std::vector<TypeCode> argTypes) {
     auto index = static_cast<int32_t>(functionRecords.size());
     auto [innermost, added] = innermostFunction.try_emplace(name, index);
     FunctionRecord record;
@@ -102,6 +103,7 @@ void CodeGenerator::declareFunction(std::string_view name, TypeCode returnType) 
     visibleFunctions.push_back(index);
     record.name = name;
     record.returnType = returnType;
+    record.argTypes = std::move(argTypes);
     record.enclosing = currentFunction;
     functionRecords.push_back(std::move(record));
     functionRecords.back().shadowedSignature = visibleSignatures.link(index);
@@ -189,24 +191,34 @@ void CodeGenerator::limitStackUse() {
     pthread_attr_destroy(&attributes);
 }
 
-void CodeGenerator::zeroAhead(SourcePosition at) {
-    if (code.capacity() - code.size() < ZEROED_AHEAD_BYTES) growCode(at);
-    code.resize(std::min(code.capacity(), code.size() + ZEROED_AHEAD_BYTES));
+void reserveAddressSpace(std::vector<uint8_t>& code, size_t bytes) {
+    try {
+        code.reserve(bytes);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    adviseLargePages(code.data(), code.capacity());
 }
 
-void CodeGenerator::growCode(SourcePosition at) {
+// The budget is charged for the code's bytes as they are first touched, not for reserved room.
+void CodeGenerator::zeroAhead(SourcePosition at) {
     building = at;
-    size_t capacity = std::max({2 * code.capacity(), FIRST_CODE_BYTES, code.size() + ZEROED_AHEAD_BYTES});
-    chargeMemory(capacity - code.capacity());
-    code.reserve(capacity);
+    if (code.capacity() - code.size() < ZEROED_AHEAD_BYTES) growCode();
+    size_t size = std::min(code.capacity(), code.size() + ZEROED_AHEAD_BYTES);
+    chargeMemory(size - code.size());
+    code.resize(size);
+}
+
+void CodeGenerator::growCode() {
+    code.reserve(std::max({2 * code.capacity(), FIRST_CODE_BYTES, code.size() + ZEROED_AHEAD_BYTES}));
 }
 
 void CodeGenerator::startFunctionCode() { current().codeStart = codePosition(); }
 
 // The first function to finish from the bottom of the buffer (main, when no other function
 // has code) takes the buffer as it is: the long code of a script without functions is not
-// copied. The first function to finish above others takes the large buffer over as the
-// finished code and leaves the unfinished code around it in a small one of its own.
+// copied. The first function to finish above others takes the buffer over as the finished
+// code and leaves the unfinished code around it in a new reservation.
 void CodeGenerator::finishFunctionCode() {
     FunctionRecord& function = current();
     if (function.codeStart == 0 && finishedCode.empty()) {
@@ -221,21 +233,22 @@ void CodeGenerator::finishFunctionCode() {
     auto end = code.begin() + static_cast<std::ptrdiff_t>(codeEnd_);
     function.codeStart = static_cast<int32_t>(finishedCode.size());
     function.codeSize = static_cast<int32_t>(end - start);
-    if (size_t needed = finishedCode.size() + static_cast<size_t>(function.codeSize); needed > finishedCode.capacity()) {
-        size_t capacity = std::max(2 * finishedCode.capacity(), needed);
-        chargeMemory(capacity - finishedCode.capacity());
-        finishedCode.reserve(capacity);
-    }
+    chargeMemory(static_cast<size_t>(function.codeSize));
+    if (size_t needed = finishedCode.size() + static_cast<size_t>(function.codeSize); needed > finishedCode.capacity())
+        finishedCode.reserve(std::max(2 * finishedCode.capacity(), needed));
     finishedCode.insert(finishedCode.end(), start, end);
     std::fill(start, end, uint8_t{0});
     codeEnd_ = static_cast<size_t>(start - code.begin());
 }
 
 void CodeGenerator::handOverReservation() {
-    size_t capacity = std::max(2 * codeEnd_, FIRST_CODE_BYTES);
-    chargeMemory(capacity);
+    chargeMemory(codeEnd_);
     std::vector<uint8_t> unfinished;
-    unfinished.reserve(capacity);
+    try {
+        unfinished.reserve(code.capacity());  // address space only, as the first reservation
+    } catch (const std::bad_alloc&) {
+        unfinished.reserve(std::max(2 * codeEnd_, FIRST_CODE_BYTES));
+    }
     unfinished.assign(code.begin(), code.begin() + static_cast<std::ptrdiff_t>(codeEnd_));
     finishedCode.swap(code);
     finishedCode.clear();

@@ -98,7 +98,8 @@ public:
 
     void declareVariable(std::string_view name, TypeCode type, bool emitClear, SourcePosition at);
     void popVariable();
-    void declareFunction(std::string_view name, TypeCode returnType);
+    // Parameter types given here are indexed once; addParameterType adds one more later.
+    void declareFunction(std::string_view name, TypeCode returnType, std::vector<TypeCode> argTypes = {});
     void addParameterType(TypeCode type);
     void popVisibleFunction();
 
@@ -191,7 +192,7 @@ private:
         if (code.size() - codeEnd_ < MAX_INSTRUCTION_BYTES) zeroAhead(at);
     }
     void zeroAhead(SourcePosition at);
-    void growCode(SourcePosition at);
+    void growCode();
     void handOverReservation();
 
     static constexpr size_t MAX_INSTRUCTION_BYTES = 32;
@@ -201,6 +202,10 @@ private:
     // is still growing, or NONE.
     int32_t builtinReplaced_ = SignatureIndex<FunctionSignature>::NONE;
 };
+
+// Reserves room for `bytes` in `code` without touching it, in large pages where they fit.
+// Under a tight address-space limit the buffer simply grows later.
+void reserveAddressSpace(std::vector<uint8_t>& code, size_t bytes);
 
 // Held by every generation step that recurses into child nodes: counts the nesting and stops
 // the compilation at the node where the limit is reached, long before the stack runs out.

@@ -12,18 +12,14 @@ namespace Norv {
 
 namespace {
 
-// Code takes about four bytes for every byte of source. Reserving that much at once, in large
-// pages, spares the copies and page faults of a growing buffer; pages beyond the code are
-// never touched. The generator hands the reservation on to the finished code when the first
-// function inside another is finished (CodeGenerator::finishFunctionCode). A script that needs
-// more still grows it.
-constexpr size_t CODE_BYTES_PER_SOURCE_BYTE = 4;
+// Code takes up to about six bytes for every byte of source. Reserving more than that at
+// once, in large pages, spares the copies of a growing buffer; the reservation is address
+// space only, and the budget is charged as the generator touches it. A script that needs more
+// still grows it.
+constexpr size_t CODE_BYTES_PER_SOURCE_BYTE = 8;
 
 void reserveCode(std::vector<uint8_t>& code, size_t sourceBytes) {
-    size_t bytes = std::max(CODE_BYTES_PER_SOURCE_BYTE * sourceBytes, size_t{4096});
-    chargeMemory(bytes);
-    code.reserve(bytes);
-    adviseLargePages(code.data(), code.capacity());
+    reserveAddressSpace(code, std::max(CODE_BYTES_PER_SOURCE_BYTE * sourceBytes, size_t{4096}));
 }
 
 TypeCounts countArguments(const FunctionRecord& record) {
