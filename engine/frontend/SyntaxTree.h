@@ -109,6 +109,41 @@ inline void* BatchObject::operator new(std::size_t size, Norv::Batch& batch, Unl
 
 namespace Norv {
 
+// The name of a variable, a function, a call or an operator: where its characters start in the source.
+// A name is a maximal run of identifier characters or of operator characters, so its end is
+// where the run ends, and the node stores one pointer rather than a pointer and a length.
+class NameText {
+public:
+    NameText(const char* start) : start_(start ? start : "") {}  // NOLINT: a name converts freely
+    NameText(std::string_view text) : NameText(text.data()) {}  // NOLINT: the run's start
+
+    operator std::string_view() const { return {start_, runLength(start_)}; }  // NOLINT
+    friend bool operator==(NameText name, std::string_view text) { return std::string_view(name) == text; }
+    std::size_t size() const { return runLength(start_); }
+    bool empty() const { return size() == 0; }
+
+private:
+    // Bit 1: identifier character; bit 2: operator character.
+    static constexpr std::array<uint8_t, 256> CHARACTER_CLASSES = [] {
+        std::array<uint8_t, 256> classes{};
+        for (int c = 0; c < 256; ++c) {
+            bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            if (letter || (c >= '0' && c <= '9') || c == '_') classes[c] = 1;
+        }
+        for (char c : std::string_view("!$%&*+-/<>=^|~")) classes[static_cast<unsigned char>(c)] = 2;
+        return classes;
+    }();
+    static uint8_t classOf(char c) { return CHARACTER_CLASSES[static_cast<unsigned char>(c)]; }
+    static std::size_t runLength(const char* start) {
+        uint8_t run = classOf(*start);
+        std::size_t n = 0;
+        while (run != 0 && classOf(start[n]) == run) ++n;
+        return n;
+    }
+
+    const char* start_;
+};
+
 // A node's list (statements, arguments, ...): its elements live in the node's batch, with
 // the nodes, so it has nothing to release, and it takes 16 bytes where a vector with its
 // allocator would take 32. Storage left behind when it grows stays unused until the batch is
@@ -148,39 +183,6 @@ private:
     uint32_t capacity_ = 0;
 };
 
-// The name of a variable, a call or an operator: where its characters start in the source.
-// A name is a maximal run of identifier characters or of operator characters, so its end is
-// where the run ends, and the node stores one pointer rather than a pointer and a length.
-class NameText {
-public:
-    NameText(const char* start) : start_(start) {}  // NOLINT: a name converts freely
-    NameText(std::string_view text) : start_(text.data()) {}  // NOLINT: the run's start
-
-    operator std::string_view() const { return {start_, runLength(start_)}; }  // NOLINT
-    friend bool operator==(NameText name, std::string_view text) { return std::string_view(name) == text; }
-
-private:
-    // Bit 1: identifier character; bit 2: operator character.
-    static constexpr std::array<uint8_t, 256> CHARACTER_CLASSES = [] {
-        std::array<uint8_t, 256> classes{};
-        for (int c = 0; c < 256; ++c) {
-            bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-            if (letter || (c >= '0' && c <= '9') || c == '_') classes[c] = 1;
-        }
-        for (char c : std::string_view("!$%&*+-/<>=^|~")) classes[static_cast<unsigned char>(c)] = 2;
-        return classes;
-    }();
-    static uint8_t classOf(char c) { return CHARACTER_CLASSES[static_cast<unsigned char>(c)]; }
-    static std::size_t runLength(const char* start) {
-        uint8_t run = classOf(*start);
-        std::size_t n = 0;
-        while (run != 0 && classOf(start[n]) == run) ++n;
-        return n;
-    }
-
-    const char* start_;
-};
-
 // Nodes own nothing (their lists and texts live in the batch or the source), so they are
 // created unlisted through SyntaxTree::create.
 class AbstractSyntaxTree_Node : public BatchObject {
@@ -202,7 +204,7 @@ public:
 struct VariableDeclaration {
     uint32_t pos = 0;
     uint32_t length = 0;
-    std::string_view name;
+    NameText name{""};
     TypeCode type = Type::Real;
 };
 
@@ -225,7 +227,7 @@ public:
         : AbstractSyntaxTree_Node(batch, at) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
-    std::string_view name;
+    NameText name{""};  // empty for the root
     TypeCode returnType = Type::Void;
     BatchArray<VariableDeclaration> arguments;
     AbstractSyntaxTree_Node_Block* body = nullptr;
