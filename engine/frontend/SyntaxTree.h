@@ -158,6 +158,14 @@ public:
         data_[size_++] = value;
     }
 
+    // Fills an empty list with `count` elements, in storage of exactly their size.
+    void assign(Batch& batch, const T* items, std::size_t count) {
+        if (count == 0) return;
+        data_ = static_cast<T*>(batch.allocate(sizeof(T) * count));
+        std::memcpy(data_, items, sizeof(T) * count);
+        size_ = capacity_ = static_cast<uint32_t>(count);
+    }
+
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     T* begin() const { return data_; }
