@@ -119,6 +119,8 @@ public:
 
     operator std::string_view() const { return {start_, runLength(start_)}; }  // NOLINT
     friend bool operator==(NameText name, std::string_view text) { return std::string_view(name) == text; }
+    friend bool operator==(NameText a, NameText b) { return std::string_view(a) == std::string_view(b); }
+    friend bool operator==(NameText name, const char* text) { return std::string_view(name) == text; }
     std::size_t size() const { return runLength(start_); }
     bool empty() const { return size() == 0; }
 

@@ -530,5 +530,6 @@ TEST(Parser, NamesEndWhereTheirRunEnds) {
     };
     for (Case c : {Case{"abc+d", "abc"}, {"x_1(", "x_1"}, {"+=-y", "+=-"}, {"==1", "=="}, {"y", "y"}, {"", ""}})
         EXPECT_EQ(std::string_view(NameText(c.text)), c.name) << c.text;
+    EXPECT_EQ(NameText("ab;"), NameText("ab+"));
     EXPECT_EQ(shape("a+=b;x=y+z;"), "(+= a b) (= x (+ y z))");
 }
