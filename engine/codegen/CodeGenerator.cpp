@@ -1,5 +1,6 @@
 #include "engine/codegen/CodeGenerator.h"
 
+#include "engine/core/LargePages.h"
 #include "engine/core/MemoryBudget.h"
 #include "engine/core/Program.h"
 #include "engine/frontend/SyntaxTree.h"
@@ -94,7 +95,7 @@ void CodeGenerator::popVariable() {
     scope.pop_back();
 }
 
-void CodeGenerator::declareFunction(std::string_view name, TypeCode returnType) {
+void CodeGenerator::declareFunction(std::string_view name, TypeCode returnType, std::vector<TypeCode> argTypes) {
     auto index = static_cast<int32_t>(functionRecords.size());
     auto [innermost, added] = innermostFunction.try_emplace(name, index);
     FunctionRecord record;
@@ -102,6 +103,7 @@ void CodeGenerator::declareFunction(std::string_view name, TypeCode returnType) 
     visibleFunctions.push_back(index);
     record.name = name;
     record.returnType = returnType;
+    record.argTypes = std::move(argTypes);
     record.enclosing = currentFunction;
     functionRecords.push_back(std::move(record));
     functionRecords.back().shadowedSignature = visibleSignatures.link(index);
@@ -169,6 +171,16 @@ int32_t CodeGenerator::findBuiltinFunction(std::string_view name, const std::vec
     return builtinNames.contains(name) ? WRONG_ARGUMENTS : NOT_FOUND;
 }
 
+void CodeGenerator::releaseLookups() {
+    std::vector<VariableRecord>().swap(scope);
+    std::unordered_map<std::string_view, int32_t>().swap(innermostVariable);
+    std::vector<int32_t>().swap(visibleFunctions);
+    std::unordered_map<std::string_view, int32_t>().swap(innermostFunction);
+    visibleSignatures.release();
+    std::vector<uint8_t>().swap(code);
+    codeEnd_ = 0;
+}
+
 void CodeGenerator::limitStackUse() {
     pthread_attr_t attributes;
     if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
@@ -179,45 +191,84 @@ void CodeGenerator::limitStackUse() {
     pthread_attr_destroy(&attributes);
 }
 
-void CodeGenerator::growCode(SourcePosition at) {
+void reserveAddressSpace(std::vector<uint8_t>& code, size_t bytes) {
+    try {
+        code.reserve(bytes);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    adviseLargePages(code.data(), code.capacity());
+}
+
+// The budget is charged for the code's bytes as they are first touched, not for reserved room.
+void CodeGenerator::zeroAhead(SourcePosition at) {
     building = at;
-    size_t capacity = std::max(2 * code.capacity(), FIRST_CODE_BYTES);
-    chargeMemory(capacity - code.capacity());
-    code.reserve(capacity);
+    if (code.capacity() - code.size() < ZEROED_AHEAD_BYTES) growCode();
+    size_t size = std::min(code.capacity(), code.size() + ZEROED_AHEAD_BYTES);
+    chargeMemory(size - code.size());
+    code.resize(size);
+}
+
+void CodeGenerator::growCode() {
+    code.reserve(std::max({2 * code.capacity(), FIRST_CODE_BYTES, code.size() + ZEROED_AHEAD_BYTES}));
 }
 
 void CodeGenerator::startFunctionCode() { current().codeStart = codePosition(); }
 
 // The first function to finish from the bottom of the buffer (main, when no other function
-// has code) takes the buffer as it is when the finished code's room could not hold it: the
-// long code of a script without functions is not copied.
+// has code) takes the buffer as it is: the long code of a script without functions is not
+// copied. The first function to finish above others takes the buffer over as the finished
+// code and leaves the unfinished code around it in a new reservation.
 void CodeGenerator::finishFunctionCode() {
     FunctionRecord& function = current();
-    if (function.codeStart == 0 && finishedCode.empty() && code.size() > finishedCode.capacity()) {
+    if (function.codeStart == 0 && finishedCode.empty()) {
         function.codeSize = codePosition();
+        code.resize(codeEnd_);
         finishedCode.swap(code);
+        codeEnd_ = code.size();
         return;
     }
+    if (finishedCode.capacity() == 0) handOverReservation();
     auto start = code.begin() + function.codeStart;
+    auto end = code.begin() + static_cast<std::ptrdiff_t>(codeEnd_);
     function.codeStart = static_cast<int32_t>(finishedCode.size());
-    function.codeSize = static_cast<int32_t>(code.end() - start);
-    if (size_t needed = finishedCode.size() + static_cast<size_t>(function.codeSize); needed > finishedCode.capacity()) {
-        size_t capacity = std::max(2 * finishedCode.capacity(), needed);
-        chargeMemory(capacity - finishedCode.capacity());
-        finishedCode.reserve(capacity);
-    }
-    finishedCode.insert(finishedCode.end(), start, code.end());
-    code.erase(start, code.end());
+    function.codeSize = static_cast<int32_t>(end - start);
+    chargeMemory(static_cast<size_t>(function.codeSize));
+    if (size_t needed = finishedCode.size() + static_cast<size_t>(function.codeSize); needed > finishedCode.capacity())
+        finishedCode.reserve(std::max(2 * finishedCode.capacity(), needed));
+    finishedCode.insert(finishedCode.end(), start, end);
+    std::fill(start, end, uint8_t{0});
+    codeEnd_ = static_cast<size_t>(start - code.begin());
 }
 
-void CodeGenerator::emit(OpCode op, SourcePosition at) {
-    makeCodeRoom(at);
-    CodeBuffer::append(code, op, at);
+void CodeGenerator::handOverReservation() {
+    chargeMemory(codeEnd_);
+    std::vector<uint8_t> unfinished;
+    try {
+        unfinished.reserve(code.capacity());  // address space only, as the first reservation
+    } catch (const std::bad_alloc&) {
+        unfinished.reserve(std::max(2 * codeEnd_, FIRST_CODE_BYTES));
+    }
+    unfinished.assign(code.begin(), code.begin() + static_cast<std::ptrdiff_t>(codeEnd_));
+    finishedCode.swap(code);
+    finishedCode.clear();
+    code.swap(unfinished);
 }
+
+uint8_t* CodeGenerator::place(OpCode op, SourcePosition at) {
+    makeCodeRoom(at);
+    uint8_t* start = code.data() + codeEnd_;
+    CodeBuffer::write<int32_t>(start, opIndex(op));
+    CodeBuffer::write<uint32_t>(start + 4, at.pos);
+    CodeBuffer::write<uint32_t>(start + 8, at.length);
+    codeEnd_ += sizeOf(op);
+    return start;
+}
+
+void CodeGenerator::emit(OpCode op, SourcePosition at) { place(op, at); }
 
 void CodeGenerator::emitPushReal(double value, SourcePosition at) {
-    makeCodeRoom(at);
-    CodeBuffer::appendReal(code, value, at);
+    CodeBuffer::write<double>(place(OpCode::PushReal, at) + 12, value);
 }
 
 void CodeGenerator::emitPushString(std::string_view text, SourcePosition at) {
@@ -225,18 +276,17 @@ void CodeGenerator::emitPushString(std::string_view text, SourcePosition at) {
 }
 
 void CodeGenerator::emitOperand(OpCode op, int32_t operand, SourcePosition at) {
-    makeCodeRoom(at);
-    CodeBuffer::appendInt(code, op, operand, at);
+    CodeBuffer::write<int32_t>(place(op, at) + 12, operand);
 }
 
 void CodeGenerator::emitIndex(TypeCode arrayType, bool popIndex, SourcePosition at) {
-    makeCodeRoom(at);
-    CodeBuffer::appendFlag(code, indexOp(arrayType), popIndex, at);
+    place(indexOp(arrayType), at)[12] = popIndex ? 1 : 0;
 }
 
 void CodeGenerator::emitVariable(OpCode op, const VariableRecord& variable, SourcePosition at) {
-    makeCodeRoom(at);
-    CodeBuffer::appendVariable(code, op, variable.slot, variable.function, at);
+    uint8_t* start = place(op, at);
+    CodeBuffer::write<int32_t>(start + 12, variable.slot);
+    CodeBuffer::write<int32_t>(start + 16, variable.function);
 }
 
 void CodeGenerator::emitCallNative(TypeCode resultType, int32_t nativeIndex, SourcePosition at) {
@@ -281,8 +331,7 @@ void CodeGenerator::emitConstant(const TaggedValue& value, SourcePosition at) {
 }
 
 int32_t CodeGenerator::emitJump(OpCode op, SourcePosition at) {
-    makeCodeRoom(at);
-    return CodeBuffer::appendInt(code, op, 0, at);
+    return static_cast<int32_t>(place(op, at) - code.data());
 }
 
 void CodeGenerator::patchJump(int32_t at, int32_t target) { CodeBuffer::patchJump(code, at, target); }

@@ -98,7 +98,8 @@ public:
 
     void declareVariable(std::string_view name, TypeCode type, bool emitClear, SourcePosition at);
     void popVariable();
-    void declareFunction(std::string_view name, TypeCode returnType);
+    // Parameter types given here are indexed once; addParameterType adds one more later.
+    void declareFunction(std::string_view name, TypeCode returnType, std::vector<TypeCode> argTypes = {});
     void addParameterType(TypeCode type);
     void popVisibleFunction();
 
@@ -118,7 +119,11 @@ public:
     void finishFunctionCode();
     // Where the next instruction goes. Positions are only subtracted from each other (jumps
     // are relative), so they need not start at 0 for each function.
-    int32_t codePosition() const { return static_cast<int32_t>(code.size()); }
+    int32_t codePosition() const { return static_cast<int32_t>(codeEnd_); }
+
+    // Releases what only generation reads (scopes, name and signature lookups, the buffer
+    // of unfinished code), once the whole tree has been generated.
+    void releaseLookups();
 
     // Lets generation use the running thread's stack down to a safe margin above its end, and
     // no further: a node deeper than that fails as nested too deeply.
@@ -162,6 +167,9 @@ public:
     SignatureIndex<FunctionRecord> visibleSignatures{functionRecords};
     SignatureIndex<FunctionSignature> builtinSignatures{builtinFunctions};
     std::unordered_set<std::string, NameHash, std::equal_to<>> builtinNames;
+    // The code being generated ends at codeEnd_; the bytes after it, up to the vector's size,
+    // are zero, so an instruction is written in place with its unused operand bytes already
+    // zero.
     std::vector<uint8_t> code;
     std::vector<uint8_t> finishedCode;  // the code of the finished functions, in finishing order
     int32_t nextNativeIndex = 0;
@@ -176,17 +184,28 @@ public:
 private:
     static uint64_t operatorKey(std::string_view name, bool unary, TypeCode left, TypeCode right);
     int32_t takeNativeIndex() { return nextNativeIndex++; }
-    // Grows the code buffer ahead of an instruction, charging the growth to the budget.
+    // Writes an instruction's header at the end of the code and returns where it starts.
+    uint8_t* place(OpCode op, SourcePosition at);
+    // Zeroes the code buffer ahead of an instruction, growing it and charging the growth to
+    // the budget when it is full.
     void makeCodeRoom(SourcePosition at) {
-        if (code.capacity() - code.size() < MAX_INSTRUCTION_BYTES) growCode(at);
+        if (code.size() - codeEnd_ < MAX_INSTRUCTION_BYTES) zeroAhead(at);
     }
-    void growCode(SourcePosition at);
+    void zeroAhead(SourcePosition at);
+    void growCode();
+    void handOverReservation();
 
     static constexpr size_t MAX_INSTRUCTION_BYTES = 32;
+    static constexpr size_t ZEROED_AHEAD_BYTES = 4096;
+    size_t codeEnd_ = 0;
     // The built-in that the last registered one replaced in the index while its signature
     // is still growing, or NONE.
     int32_t builtinReplaced_ = SignatureIndex<FunctionSignature>::NONE;
 };
+
+// Reserves room for `bytes` in `code` without touching it, in large pages where they fit.
+// Under a tight address-space limit the buffer simply grows later.
+void reserveAddressSpace(std::vector<uint8_t>& code, size_t bytes);
 
 // Held by every generation step that recurses into child nodes: counts the nesting and stops
 // the compilation at the node where the limit is reached, long before the stack runs out.

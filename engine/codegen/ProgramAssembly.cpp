@@ -12,16 +12,14 @@ namespace Norv {
 
 namespace {
 
-// Code takes about four bytes for every byte of source. Reserving that much at once, in large
-// pages, spares a script of many functions the copies and page faults of a growing buffer;
-// a script that needs more still grows it.
-constexpr size_t CODE_BYTES_PER_SOURCE_BYTE = 4;
+// Code takes up to about six bytes for every byte of source. Reserving more than that at
+// once, in large pages, spares the copies of a growing buffer; the reservation is address
+// space only, and the budget is charged as the generator touches it. A script that needs more
+// still grows it.
+constexpr size_t CODE_BYTES_PER_SOURCE_BYTE = 8;
 
-void reserveFinishedCode(std::vector<uint8_t>& finished, size_t sourceBytes) {
-    size_t bytes = CODE_BYTES_PER_SOURCE_BYTE * sourceBytes;
-    chargeMemory(bytes);
-    finished.reserve(bytes);
-    adviseLargePages(finished.data(), finished.capacity());
+void reserveCode(std::vector<uint8_t>& code, size_t sourceBytes) {
+    reserveAddressSpace(code, std::max(CODE_BYTES_PER_SOURCE_BYTE * sourceBytes, size_t{4096}));
 }
 
 TypeCounts countArguments(const FunctionRecord& record) {
@@ -82,7 +80,7 @@ void writeCode(CodeGenerator& generator, Program& program) {
 }  // namespace
 
 void assemble(CodeGenerator& generator, SyntaxTree& tree, Program& program) {
-    reserveFinishedCode(generator.finishedCode, program.source.size());
+    reserveCode(generator.code, program.source.size());
     program.internString("");  // constant 0, which the default return of a string function uses
     // Sized once for every function of the script: growing them a step at a time would
     // copy and rehash them again and again.
@@ -94,6 +92,10 @@ void assemble(CodeGenerator& generator, SyntaxTree& tree, Program& program) {
     generator.functionRecords.emplace_back();
     generator.currentFunction = 0;
     tree.root->generate(generator, nullptr);
+    // Nothing reads the tree or the lookups any more: releasing them before the program's
+    // tables are written keeps the two out of memory at the same time.
+    tree.batch.clear();
+    generator.releaseLookups();
     writeFunctionTable(generator, program);
     writeCode(generator, program);
 }

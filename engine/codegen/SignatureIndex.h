@@ -56,6 +56,8 @@ public:
     }
 
     void reserve(size_t count) { entries_.reserve(count); }
+    // Empties the index and gives its storage back.
+    void release() { decltype(entries_)(0, entries_.hash_function(), entries_.key_eq()).swap(entries_); }
 
 private:
     using Records = std::vector<Record>;

@@ -19,8 +19,10 @@ void generateCondition(CodeGenerator& generator, AbstractSyntaxTree_Node_Express
 void generateLocalFunctions(CodeGenerator& generator, const AbstractSyntaxTree_Node_Block& block) {
     auto first = static_cast<int32_t>(generator.functionRecords.size());
     for (const AbstractSyntaxTree_Node_LocalFunction* function : block.functions) {
-        generator.declareFunction(function->name, function->returnType);
-        for (const VariableDeclaration& argument : function->arguments) generator.addParameterType(argument.type);
+        std::vector<TypeCode> argTypes;
+        argTypes.reserve(function->arguments.size());
+        for (const VariableDeclaration& argument : function->arguments) argTypes.push_back(argument.type);
+        generator.declareFunction(function->name, function->returnType, std::move(argTypes));
     }
     int32_t enclosing = generator.currentFunction;
     for (size_t i = 0; i < block.functions.size(); ++i) {

@@ -19,8 +19,9 @@ void compileSource(const Builtins& builtins, std::string_view source, Program& p
     } catch (const std::bad_alloc&) {
         throw ParseErrorException(OUT_OF_MEMORY, {});
     }
+    // The program's copy ends in a null character, where the tree's names find their end.
     Tokenizer tokenizer;
-    tokenizer.tokenize(source);
+    tokenizer.tokenize(program.source);
     SyntaxTree tree;
     Parser(tokenizer, tree).parse();
     compileTree(builtins, tree, program);

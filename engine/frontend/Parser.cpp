@@ -89,7 +89,12 @@ void Parser::parse() {
 void Parser::start() {
     auto* root = tree.create<AbstractSyntaxTree_Node_LocalFunction>(SourcePosition{});
     root->body = tree.create<Block>(SourcePosition{});
-    contexts.assign(1, StatementContext{ContextKind::Function, root, root->body, NoHeader, true});
+    contexts.clear();
+    pendingVariables.clear();
+    pendingFunctions.clear();
+    pendingStatements.clear();
+    pushContext(ContextKind::Function, root, root->body, NoHeader);
+    top().braced = true;
     operatorStack.clear();
     operandStack.clear();
     expressionState = StatementStart;
@@ -99,6 +104,7 @@ void Parser::finish() {
     SourcePosition end{tokens.textLength, 0};
     if (expressionState != StatementStart) throw ParseErrorException(UNEXPECTED_END, end);
     if (contexts.size() != 1) throw ParseErrorException(BRACES_MISMATCH, end);
+    sealBlock(contexts.front());
     tree.root = static_cast<AbstractSyntaxTree_Node_LocalFunction*>(contexts.front().node);
 }
 
@@ -152,7 +158,7 @@ void Parser::openBrace(const Token& token) {
     if (expressionState != StatementStart) fail(UNEXPECTED_BRACE, token);
     if (top().braced) {
         auto* block = tree.create<Block>(token.position());
-        contexts.push_back({ContextKind::Block, block, block, NoHeader, false});
+        pushContext(ContextKind::Block, block, block, NoHeader);
     }
     top().braced = true;
 }
@@ -267,7 +273,7 @@ void Parser::variableDeclaration(const Token& typeToken) {
         bool last = separator.kind == TokenKind::Semicolon;
         // Reported at the name, so that "real x = 5;" points at x rather than at the "=".
         if (!last && separator.kind != TokenKind::Comma) fail(EXPECTED_DECLARATION_SEPARATOR, name);
-        top().block->variables.append(tree.batch, {name.pos, name.length, name.text, type});
+        pendingVariables.push_back({name.pos, name.length, name.text, type});
         if (last) break;
     }
     completeStatement(nullptr);
@@ -293,8 +299,8 @@ void Parser::functionDefinition(const Token& keywordToken) {
         tokens.next();
     else
         readArguments(*function);
-    top().block->functions.append(tree.batch, function);
-    contexts.push_back({ContextKind::Function, function, function->body, NoHeader, false});
+    pendingFunctions.push_back(function);
+    pushContext(ContextKind::Function, function, function->body, NoHeader);
 }
 
 void Parser::readArguments(AbstractSyntaxTree_Node_LocalFunction& function) {
@@ -325,15 +331,15 @@ void Parser::headerStatement(const Token& keywordToken) {
         auto* node = tree.create<IfElse>(at);
         node->thenBlock = tree.create<Block>(at);
         node->elseBlock = tree.create<Block>(at);
-        contexts.push_back({ContextKind::If, node, node->thenBlock, IfCondition, false});
+        pushContext(ContextKind::If, node, node->thenBlock, IfCondition);
     } else if (keywordToken.text == "while") {
         auto* node = tree.create<WhileLoop>(at);
         node->body = tree.create<Block>(at);
-        contexts.push_back({ContextKind::While, node, node->body, WhileCondition, false});
+        pushContext(ContextKind::While, node, node->body, WhileCondition);
     } else {
         auto* node = tree.create<ForLoop>(at);
         node->body = tree.create<Block>(at);
-        contexts.push_back({ContextKind::For, node, node->body, ForInit, false});
+        pushContext(ContextKind::For, node, node->body, ForInit);
     }
     expressionState = OperandExpected;
 }
@@ -378,7 +384,7 @@ AbstractSyntaxTree_Node_Loop& Parser::jumpTarget(const Token& depthToken, double
 
 void Parser::returnStatement(const Token& keywordToken) {
     auto* node = tree.create<AbstractSyntaxTree_Node_Return>(keywordToken.position());
-    contexts.push_back({ContextKind::Return, node, nullptr, NoHeader, false});
+    pushContext(ContextKind::Return, node, nullptr, NoHeader);
     expressionState = OperandExpected;
 }
 
@@ -389,18 +395,38 @@ void Parser::returnStatement(const Token& keywordToken) {
 void Parser::completeStatement(AbstractSyntaxTree_Node* statement) {
     for (;;) {
         StatementContext& context = top();
-        if (statement != nullptr) context.block->statements.append(tree.batch, statement);
+        if (statement != nullptr) pendingStatements.push_back(statement);
         if (context.braced) return;
         if (context.kind == ContextKind::If && elseFollows()) {
             tokens.next();
+            sealBlock(context);
             context.kind = ContextKind::Else;
             context.block = static_cast<IfElse*>(context.node)->elseBlock;
             return;
         }
         // A function is no statement: it was added to its block's functions already.
         statement = context.kind == ContextKind::Function ? nullptr : context.node;
+        sealBlock(context);
         contexts.pop_back();
     }
+}
+
+void Parser::pushContext(ContextKind kind, AbstractSyntaxTree_Node* node, AbstractSyntaxTree_Node_Block* block,
+                         int phase) {
+    contexts.push_back({kind, node, block, phase, false, static_cast<uint32_t>(pendingVariables.size()),
+                        static_cast<uint32_t>(pendingFunctions.size()), static_cast<uint32_t>(pendingStatements.size())});
+}
+
+// Moves the complete block's entries from the pending lists into the block.
+void Parser::sealBlock(StatementContext& context) {
+    if (context.block == nullptr) return;
+    auto seal = [&](auto& list, auto& pending, uint32_t first) {
+        list.assign(tree.batch, pending.data() + first, pending.size() - first);
+        pending.resize(first);
+    };
+    seal(context.block->variables, pendingVariables, context.firstVariable);
+    seal(context.block->functions, pendingFunctions, context.firstFunction);
+    seal(context.block->statements, pendingStatements, context.firstStatement);
 }
 
 bool Parser::elseFollows() const {

@@ -52,6 +52,10 @@ private:
         AbstractSyntaxTree_Node_Block* block;  // null for return
         int phase;
         bool braced;
+        // Where the block's entries start on the pending lists.
+        uint32_t firstVariable;
+        uint32_t firstFunction;
+        uint32_t firstStatement;
     };
 
     // Operators and open brackets waiting for their operands. Markers (call, group, literal,
@@ -91,6 +95,8 @@ private:
     AbstractSyntaxTree_Node_Loop& jumpTarget(const Token& depthToken, double depth);
     void returnStatement(const Token& keywordToken);
     void completeStatement(AbstractSyntaxTree_Node* statement);
+    void pushContext(ContextKind kind, AbstractSyntaxTree_Node* node, AbstractSyntaxTree_Node_Block* block, int phase);
+    void sealBlock(StatementContext& context);
     bool elseFollows() const;
     TypeCode readArraySuffixes(TypeCode base);
     void expectCloseBracket();
@@ -131,6 +137,12 @@ private:
     std::vector<StatementContext, BudgetAllocator<StatementContext>> contexts;
     std::vector<PendingOperator, BudgetAllocator<PendingOperator>> operatorStack;
     std::vector<AbstractSyntaxTree_Node_Expression*, BudgetAllocator<AbstractSyntaxTree_Node_Expression*>> operandStack;
+    // The entries of the open blocks' lists, the innermost block's last. A complete block takes
+    // its entries in one piece of exactly their size, so no list leaves outgrown storage behind
+    // in the tree.
+    std::vector<VariableDeclaration, BudgetAllocator<VariableDeclaration>> pendingVariables;
+    std::vector<AbstractSyntaxTree_Node_LocalFunction*, BudgetAllocator<AbstractSyntaxTree_Node_LocalFunction*>> pendingFunctions;
+    std::vector<AbstractSyntaxTree_Node*, BudgetAllocator<AbstractSyntaxTree_Node*>> pendingStatements;
     SourcePosition current_;  // the token being handled, where running out of memory is reported
 };
 

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <new>
 
-BatchObject::BatchObject(Norv::Batch& batch) : next(batch.objects) { batch.objects = this; }
+BatchObject::BatchObject(Norv::Batch& batch) {
+    next() = batch.objects;
+    batch.objects = this;
+}
 
 
 namespace Norv {
@@ -54,12 +57,12 @@ void Batch::openRegion(std::size_t blockBytes) {
     regionUsed_ = 0;
 }
 
-// Nodes never own each other, so destroying them one by one from the list head is complete
-// and needs no recursion however deep the tree is.
+// Linked objects never own each other, so destroying them one by one from the list head is
+// complete and needs no recursion however deep the tree is.
 void Batch::clear() {
     while (objects != nullptr) {
         BatchObject* object = objects;
-        objects = object->next;
+        objects = object->next();
         delete object;
     }
     for (void* storage : ownAllocations_) ::operator delete(storage);

@@ -3,6 +3,7 @@
 #include "engine/core/Diagnostics.h"
 #include "engine/core/TypeCode.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,8 +16,11 @@ namespace Norv {
 class Batch;
 }
 
-// Base of everything allocated in a Batch: links itself at the head of the batch's object list
-// when constructed, so even a partly built tree is destroyed completely by Batch::clear.
+// Base of everything allocated in a Batch. An object that owns something links itself at the
+// head of the batch's object list when constructed, so even a partly built tree is destroyed
+// completely by Batch::clear. The link sits in the word just before the object, placed there
+// by operator new, so that objects that own nothing (every syntax-tree node) carry no link
+// and are never destroyed one by one.
 class BatchObject {
 public:
     explicit BatchObject(Norv::Batch& batch);
@@ -24,13 +28,24 @@ public:
     BatchObject(const BatchObject&) = delete;
     BatchObject& operator=(const BatchObject&) = delete;
 
+    // Storage with room for the link in front of the object.
     static void* operator new(std::size_t size, Norv::Batch& batch);  // defined after Batch
     // Storage belongs to the batch: the deleting destructor frees nothing itself, and the
     // batch releases blocks and individually allocated objects in clear().
     static void operator delete(void*) {}
     static void operator delete(void*, Norv::Batch&) {}
 
-    BatchObject* next;  // the object created before this one in the same batch
+    // The object created before this one in the same batch; only for a linked object.
+    BatchObject*& next() { return reinterpret_cast<BatchObject**>(this)[-1]; }
+
+    // Storage and construction for an object that owns nothing: no link, nothing for clear
+    // to destroy.
+    struct Unlisted {};
+    static void* operator new(std::size_t size, Norv::Batch& batch, Unlisted);  // defined after Batch
+    static void operator delete(void*, Norv::Batch&, Unlisted) {}
+
+protected:
+    BatchObject(Norv::Batch&, Unlisted) {}
 };
 
 namespace Norv {
@@ -86,9 +101,50 @@ private:
 
 }  // namespace Norv
 
-inline void* BatchObject::operator new(std::size_t size, Norv::Batch& batch) { return batch.allocate(size); }
+inline void* BatchObject::operator new(std::size_t size, Norv::Batch& batch) {
+    return static_cast<char*>(batch.allocate(sizeof(BatchObject*) + size)) + sizeof(BatchObject*);
+}
+
+inline void* BatchObject::operator new(std::size_t size, Norv::Batch& batch, Unlisted) { return batch.allocate(size); }
 
 namespace Norv {
+
+// The name of a variable, a function, a call or an operator: where its characters start in the source.
+// A name is a maximal run of identifier characters or of operator characters, so its end is
+// where the run ends, and the node stores one pointer rather than a pointer and a length.
+class NameText {
+public:
+    NameText(const char* start) : start_(start ? start : "") {}  // NOLINT: a name converts freely
+    NameText(std::string_view text) : NameText(text.data()) {}  // NOLINT: the run's start
+
+    operator std::string_view() const { return {start_, runLength(start_)}; }  // NOLINT
+    friend bool operator==(NameText name, std::string_view text) { return std::string_view(name) == text; }
+    friend bool operator==(NameText a, NameText b) { return std::string_view(a) == std::string_view(b); }
+    friend bool operator==(NameText name, const char* text) { return std::string_view(name) == text; }
+    std::size_t size() const { return runLength(start_); }
+    bool empty() const { return size() == 0; }
+
+private:
+    // Bit 1: identifier character; bit 2: operator character.
+    static constexpr std::array<uint8_t, 256> CHARACTER_CLASSES = [] {
+        std::array<uint8_t, 256> classes{};
+        for (int c = 0; c < 256; ++c) {
+            bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            if (letter || (c >= '0' && c <= '9') || c == '_') classes[c] = 1;
+        }
+        for (char c : std::string_view("!$%&*+-/<>=^|~")) classes[static_cast<unsigned char>(c)] = 2;
+        return classes;
+    }();
+    static uint8_t classOf(char c) { return CHARACTER_CLASSES[static_cast<unsigned char>(c)]; }
+    static std::size_t runLength(const char* start) {
+        uint8_t run = classOf(*start);
+        std::size_t n = 0;
+        while (run != 0 && classOf(start[n]) == run) ++n;
+        return n;
+    }
+
+    const char* start_;
+};
 
 // A node's list (statements, arguments, ...): its elements live in the node's batch, with
 // the nodes, so it has nothing to release, and it takes 16 bytes where a vector with its
@@ -102,6 +158,14 @@ public:
     void append(Batch& batch, const T& value) {
         if (size_ == capacity_) grow(batch);
         data_[size_++] = value;
+    }
+
+    // Fills an empty list with `count` elements, in storage of exactly their size.
+    void assign(Batch& batch, const T* items, std::size_t count) {
+        if (count == 0) return;
+        data_ = static_cast<T*>(batch.allocate(sizeof(T) * count));
+        std::memcpy(data_, items, sizeof(T) * count);
+        size_ = capacity_ = static_cast<uint32_t>(count);
     }
 
     std::size_t size() const { return size_; }
@@ -129,10 +193,12 @@ private:
     uint32_t capacity_ = 0;
 };
 
+// Nodes own nothing (their lists and texts live in the batch or the source), so they are
+// created unlisted through SyntaxTree::create.
 class AbstractSyntaxTree_Node : public BatchObject {
 public:
     AbstractSyntaxTree_Node(Batch& batch, SourcePosition at)
-        : BatchObject(batch), pos(at.pos), length(at.length) {}
+        : BatchObject(batch, Unlisted{}), pos(at.pos), length(at.length) {}
 
     // Checks the node's types and emits its code into the generator's current function.
     // Statements ignore `resultType`; an expression writes its type there, or discards its
@@ -148,7 +214,7 @@ public:
 struct VariableDeclaration {
     uint32_t pos = 0;
     uint32_t length = 0;
-    std::string_view name;
+    NameText name{""};
     TypeCode type = Type::Real;
 };
 
@@ -171,7 +237,7 @@ public:
         : AbstractSyntaxTree_Node(batch, at) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
-    std::string_view name;
+    NameText name{""};  // empty for the root
     TypeCode returnType = Type::Void;
     BatchArray<VariableDeclaration> arguments;
     AbstractSyntaxTree_Node_Block* body = nullptr;
@@ -273,43 +339,43 @@ public:
 
 class AbstractSyntaxTree_Node_Variable : public AbstractSyntaxTree_Node_Expression {
 public:
-    AbstractSyntaxTree_Node_Variable(Batch& batch, SourcePosition at, std::string_view identifier)
-        : AbstractSyntaxTree_Node_Expression(batch, at), name(identifier) {}
+    AbstractSyntaxTree_Node_Variable(Batch& batch, SourcePosition at, NameText nameStart)
+        : AbstractSyntaxTree_Node_Expression(batch, at), name(nameStart) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
     void prepareAssignment(CodeGenerator& generator) override;
     void loadForUpdate(CodeGenerator& generator, TypeCode* resultType) override;
     void store(CodeGenerator& generator, TypeCode valueType, int depth) override;
 
-    std::string_view name;
+    NameText name;
 };
 
 class AbstractSyntaxTree_Node_FunctionCall : public AbstractSyntaxTree_Node_Expression {
 public:
-    AbstractSyntaxTree_Node_FunctionCall(Batch& batch, SourcePosition at, std::string_view identifier)
-        : AbstractSyntaxTree_Node_Expression(batch, at), name(identifier) {}
+    AbstractSyntaxTree_Node_FunctionCall(Batch& batch, SourcePosition at, NameText nameStart)
+        : AbstractSyntaxTree_Node_Expression(batch, at), name(nameStart) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
-    std::string_view name;
+    NameText name;
     BatchArray<AbstractSyntaxTree_Node_Expression*> arguments;
 };
 
 class AbstractSyntaxTree_Node_UnaryOperator : public AbstractSyntaxTree_Node_Expression {
 public:
-    AbstractSyntaxTree_Node_UnaryOperator(Batch& batch, SourcePosition at, std::string_view identifier)
-        : AbstractSyntaxTree_Node_Expression(batch, at), name(identifier) {}
+    AbstractSyntaxTree_Node_UnaryOperator(Batch& batch, SourcePosition at, NameText nameStart)
+        : AbstractSyntaxTree_Node_Expression(batch, at), name(nameStart) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
-    std::string_view name;
+    NameText name;
     AbstractSyntaxTree_Node_Expression* operand = nullptr;
 };
 
 class AbstractSyntaxTree_Node_BinaryOperator : public AbstractSyntaxTree_Node_Expression {
 public:
-    AbstractSyntaxTree_Node_BinaryOperator(Batch& batch, SourcePosition at, std::string_view identifier)
-        : AbstractSyntaxTree_Node_Expression(batch, at), name(identifier) {}
+    AbstractSyntaxTree_Node_BinaryOperator(Batch& batch, SourcePosition at, NameText nameStart)
+        : AbstractSyntaxTree_Node_Expression(batch, at), name(nameStart) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
-    std::string_view name;
+    NameText name;
     AbstractSyntaxTree_Node_Expression* left = nullptr;
     AbstractSyntaxTree_Node_Expression* right = nullptr;
 };
@@ -347,7 +413,8 @@ struct SyntaxTree {
     // Creates a node in this tree's batch.
     template <class Node, class... Args>
     Node* create(Args&&... args) {
-        return new (batch) Node(batch, std::forward<Args>(args)...);
+        static_assert(std::is_base_of_v<AbstractSyntaxTree_Node, Node>);
+        return new (batch, BatchObject::Unlisted{}) Node(batch, std::forward<Args>(args)...);
     }
 };
 

@@ -90,3 +90,17 @@ TEST(Batch, ClearsAMillionChainedNodesWithoutRecursion) {
     tree.batch.clear();
     EXPECT_EQ(tree.batch.objects, nullptr);
 }
+
+// Nodes own nothing and are not linked for destruction; objects that own something still are,
+// wherever they fall among the nodes.
+TEST(Batch, ClearDestroysTheObjectsAmongTheNodes) {
+    std::vector<int> log;
+    SyntaxTree tree;
+    for (int id = 0; id < 1000; ++id) {
+        tree.create<AbstractSyntaxTree_Node_Number>(SourcePosition{}, 1.0);
+        new (tree.batch) Probe<8>(tree.batch, log, id);
+    }
+    tree.batch.clear();
+    ASSERT_EQ(log.size(), 1000u);
+    for (int i = 0; i < 1000; ++i) EXPECT_EQ(log[i], 999 - i);
+}

@@ -520,3 +520,16 @@ TEST(Parser, ReservedWordsAreExactlyTheEleven) {
         EXPECT_FALSE(isKeyword(word)) << word;
     EXPECT_EQ(shape("print(PI); true = do;"), "(call print PI) (= true do)");
 }
+
+// A node's name is found from where it starts: the run of identifier or operator characters
+// that begins there, whatever follows in the source.
+TEST(Parser, NamesEndWhereTheirRunEnds) {
+    struct Case {
+        const char* text;
+        const char* name;
+    };
+    for (Case c : {Case{"abc+d", "abc"}, {"x_1(", "x_1"}, {"+=-y", "+=-"}, {"==1", "=="}, {"y", "y"}, {"", ""}})
+        EXPECT_EQ(std::string_view(NameText(c.text)), c.name) << c.text;
+    EXPECT_EQ(NameText("ab;"), NameText("ab+"));
+    EXPECT_EQ(shape("a+=b;x=y+z;"), "(+= a b) (= x (+ y z))");
+}
