@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Program.h"
+#include "engine/vm/InlineOperations.h"
 #include "engine/vm/VirtualMachine.h"
 
 #include <cmath>
@@ -93,36 +94,7 @@ inline double truth(bool b) { return b ? 1.0 : 0.0; }
 
 }  // namespace RealOperation
 
-// The operations the interpreter runs inline, each once: UNARY(name) for real -> real,
-// BINARY(name) for real, real -> real. The interpreter expands this list into its jump targets.
-#define NORV_INLINE_REAL_OPERATIONS(UNARY, BINARY)                                               \
-    UNARY(identity) UNARY(negate) UNARY(logicalNot) UNARY(squareRoot) UNARY(square) BINARY(add) \
-    BINARY(subtract) BINARY(multiply) BINARY(divide) BINARY(remainderOf) BINARY(equal)              \
-    BINARY(notEqual) BINARY(greater) BINARY(less) BINARY(greaterEqual) BINARY(lessEqual)          \
-    BINARY(logicalAnd) BINARY(logicalOr) BINARY(logicalXor)
 
-// Families the interpreter fuses across two operations: X(operation, extra) for each member,
-// `extra` passed through so that one family can be crossed with another.
-#define NORV_ARITHMETIC_OPERATIONS(X, extra) \
-    X(add, extra) X(subtract, extra) X(multiply, extra) X(divide, extra) X(remainderOf, extra)
-#define NORV_COMPARISON_OPERATIONS(X, extra)                                                   \
-    X(equal, extra) X(notEqual, extra) X(greater, extra) X(less, extra) X(greaterEqual, extra) \
-    X(lessEqual, extra)
-// Unary operations whose result is commonly compared: sqr(i) <= n, -x < y.
-#define NORV_MEASURING_OPERATIONS(X, extra) X(negate, extra) X(squareRoot, extra) X(square, extra)
-// The step of a counted loop: i += 1, i -= 2.
-#define NORV_STEP_OPERATIONS(X, extra) X(add, extra) X(subtract, extra)
-// The outer operation of a compound assignment (a op= b op c) or of `a op b op c`.
-#define NORV_ACCUMULATING_OPERATIONS(X, extra) X(add, extra) X(subtract, extra) X(multiply, extra)
-
-// Position of each operation in NORV_INLINE_REAL_OPERATIONS.
-enum class InlineOperation : int {
-#define NORV_INLINE_NAME(name) name,
-    NORV_INLINE_REAL_OPERATIONS(NORV_INLINE_NAME, NORV_INLINE_NAME)
-#undef NORV_INLINE_NAME
-    count
-};
-inline constexpr int INLINE_OPERATION_COUNT = static_cast<int>(InlineOperation::count);
 
 // The result replaces the operand in place.
 template <double (*F)(double)>
