@@ -22,7 +22,8 @@ inline FunctionInfo& VirtualMachine::enterActivation(int32_t function, const Rec
     FunctionInfo& info = functions[function];
     auto& t = info.types;
     bool realsOnly = lowered_.functions[static_cast<size_t>(function)].realOnlyLocals >= 0;
-    CallFrame frame{function, static_cast<int32_t>(next - lowered_.records.data()), {}};
+    CallFrame frame{function, static_cast<int32_t>(next - lowered_.records.data()), {},
+                    functions[frames.top().function].types[Type::Real].base};
     for (int i = 0; i < (realsOnly ? 1 : VALUE_TYPE_COUNT); ++i) frame.savedBase[i] = t[i].base;
     frames.push(frame);
     t[Type::Real].base = static_cast<int32_t>(realStack.size()) - t[Type::Real].argCount;

@@ -153,7 +153,6 @@ void VirtualMachine::interpret(const Record* start, bool checkFirst) {
         for (Record& record : lowered_.records) record.handler.address = handlers[record.handler.id];
         handlersResolved_ = true;
     }
-    const FunctionFacts* const facts = lowered_.functions.data();
     const Record* const records = lowered_.records.data();
 
     const Record* r = start;
@@ -347,28 +346,27 @@ op_CallNativeStringArray2D:
 extra_CallNative:
     NORV_THROUGH_STACKS(r->native.function(*this, r->native.context));
 // A function with only real variables gets its window without leaving the registers when the
-// real stack has room for its locals and for what its code pushes; any other goes through the
-// stack objects.
+// real stack has room for its locals and for what its code pushes (operands 1 and 2) and the
+// frame stack for its frame; any other goes through the stack objects.
 op_CallFunction: {
-    int32_t function = r->operands[0];
-    const FunctionFacts& callee = facts[function];
-    NORV_TICK(static_cast<int32_t>(callee.instructions), r);
-    if (callee.realOnlyLocals >= 0 && end - top >= callee.realOnlyLocals + static_cast<ptrdiff_t>(callee.realRoom) &&
-        frames.size() < frames.capacity()) [[likely]] {
+    NORV_TICK(r->operands[3], r);
+    if (r->operands[1] >= 0 && end - top >= r->operands[2] && frames.size() < frames.capacity()) [[likely]] {
+        int32_t function = r->operands[0];
         auto& own = functions[function].types[Type::Real];
         CallFrame& frame = frames.pushUnchecked();
         frame.function = function;
         frame.returnRecord = static_cast<int32_t>(r + 1 - records);
         frame.savedBase[Type::Real] = own.base;
+        frame.callerRealBase = static_cast<int32_t>(base - items);
         own.base = static_cast<int32_t>(top - items) - own.argCount;
         base = items + own.base;
-        top += callee.realOnlyLocals;
-        r = callee.entry;
+        top += r->operands[1];
+        r = r->target;
         NORV_DISPATCH();
     }
     NORV_SAVE();
     executing = code + r->offset;
-    r = callFunction(function, r + 1);
+    r = callFunction(r->operands[0], r + 1);
     NORV_RELOAD();
     NORV_DISPATCH();
 }
@@ -383,48 +381,43 @@ op_JumpIfFalse:
     --top;
     NORV_BRANCH(isFalse(*top));
 // A return from the main function ends the run; its result stays for the destructor to
-// release. The return from a function with only real variables drops its reals by moving the
-// top; a real result goes where the window began, below the old top, so it needs no room.
+// release.
+extra_EndRun:
+    NORV_SAVE();
+    return;
+// The return from a function with only real variables drops its reals by moving the top; a
+// real result goes where the window began, below the old top, so it needs no room.
+#define NORV_RETURN_FROM_REALS()                                   \
+    const CallFrame& frame = frames.top();                         \
+    auto& own = functions[frame.function].types[Type::Real];       \
+    top = items + own.base;                                        \
+    own.base = frame.savedBase[Type::Real];                        \
+    base = items + frame.callerRealBase;                           \
+    r = records + frame.returnRecord;                              \
+    frames.drop()
+extra_ReturnVoidFromReals: {
+    NORV_RETURN_FROM_REALS();
+    NORV_DISPATCH();
+}
+extra_ReturnRealFromReals: {
+    double result = top[-1];
+    NORV_RETURN_FROM_REALS();
+    *top++ = result;
+    NORV_DISPATCH();
+}
+#undef NORV_RETURN_FROM_REALS
 op_ReturnVoid:
-    if (frames.size() == 1) return NORV_SAVE();
-    if (facts[frames.top().function].realOnlyLocals >= 0) {
-        const CallFrame& frame = frames.top();
-        auto& own = functions[frame.function].types[Type::Real];
-        top = items + own.base;
-        own.base = frame.savedBase[Type::Real];
-        r = records + frame.returnRecord;
-        frames.drop();
-        base = items + functions[frames.top().function].types[Type::Real].base;
-        NORV_DISPATCH();
-    }
     NORV_SAVE();
     r = leaveFunction();
     NORV_RELOAD();
     NORV_DISPATCH();
+#define NORV_RETURN(T)   \
+    NORV_SAVE();         \
+    r = returnWith<T>(); \
+    NORV_RELOAD();       \
+    NORV_DISPATCH();
 op_ReturnReal:
-    if (frames.size() == 1) return NORV_SAVE();
-    if (facts[frames.top().function].realOnlyLocals >= 0) {
-        double result = top[-1];
-        const CallFrame& frame = frames.top();
-        auto& own = functions[frame.function].types[Type::Real];
-        top = items + own.base;
-        own.base = frame.savedBase[Type::Real];
-        r = records + frame.returnRecord;
-        frames.drop();
-        base = items + functions[frames.top().function].types[Type::Real].base;
-        *top++ = result;
-        NORV_DISPATCH();
-    }
-    NORV_SAVE();
-    r = returnWith<Type::Real>();
-    NORV_RELOAD();
-    NORV_DISPATCH();
-#define NORV_RETURN(T)                      \
-    if (frames.size() == 1) return NORV_SAVE(); \
-    NORV_SAVE();                            \
-    r = returnWith<T>();                    \
-    NORV_RELOAD();                          \
-    NORV_DISPATCH();
+    NORV_RETURN(Type::Real)
 op_ReturnRealArray:
     NORV_RETURN(Type::RealArray)
 op_ReturnRealArray2D:
@@ -516,7 +509,7 @@ fused_StorePop_identity:
     NORV_NEXT();
 fused_ReturnLocal_identity:
     NORV_PUSH(NORV_LOCAL(0));
-    goto op_ReturnReal;
+    goto extra_ReturnRealFromReals;
 
 #undef NORV_FUSED_StepLocal
 #undef NORV_FUSED_TestLocalConstant

@@ -37,6 +37,7 @@ public:
 
     LoweredCode run() {
         scan();
+        describeVariables();
         std::vector<uint32_t> recordOf(instructions_.size(), UINT32_MAX);
         for (size_t i = 0; i < instructions_.size();) {
             recordOf[i] = static_cast<uint32_t>(lowered_.records.size());
@@ -89,6 +90,11 @@ private:
 
     bool isLocal(size_t i) const { return operand(i, 16) == instructions_[i].function; }
 
+    bool returnsFromReals(size_t i) const {
+        int32_t f = instructions_[i].function;
+        return f != 0 && lowered_.functions[static_cast<size_t>(f)].realOnlyLocals >= 0;
+    }
+
     InlineOperation inlineOperation(size_t i) const {
         return inlineOperationOf(program_.natives[static_cast<size_t>(operand(i))]);
     }
@@ -117,6 +123,7 @@ private:
                 return op != InlineOperation::count && inFamily(s, op);
             case StepCondition::PopsIndex: return at(i)[12] != 0;
             case StepCondition::ForwardJump: return operand(i) > 0;
+            case StepCondition::FromReals: return returnsFromReals(i);
         }
         return false;
     }
@@ -165,6 +172,10 @@ private:
             if (inlined != InlineOperation::count) condition = StepCondition::Operation;
         } else if (op == OpCode::Jump && operand(i) <= 0) {
             id = HandlerId::of(ExtraHandler::JumpBack);
+        } else if (op >= OpCode::ReturnVoid && instructions_[i].function == 0) {
+            id = HandlerId::of(ExtraHandler::EndRun);
+        } else if ((op == OpCode::ReturnVoid || op == OpCode::ReturnReal) && returnsFromReals(i)) {
+            id = HandlerId::of(op == OpCode::ReturnVoid ? ExtraHandler::ReturnVoidFromReals : ExtraHandler::ReturnRealFromReals);
         }
         Record& r = newRecord(i, id);
         int n = 0;
@@ -202,16 +213,21 @@ private:
         for (auto [record, target] : jumps_) lowered_.records[record].target = &lowered_.records[recordOf[target]];
     }
 
-    void describeFunctions(const std::vector<uint32_t>& recordOf) {
+    // Most functions keep all their variables in reals; their calls and returns can leave the
+    // other five stacks alone.
+    void describeVariables() {
         const auto& infos = program_.functionInfos;
         lowered_.functions.resize(infos.size());
         for (size_t f = 0; f < infos.size(); ++f) {
-            FunctionFacts& facts = lowered_.functions[f];
             const auto& t = infos[f].types;
             bool onlyReals = (t[Type::RealArray].frameSize | t[Type::RealArray2D].frameSize | t[Type::String].frameSize |
                               t[Type::StringArray].frameSize | t[Type::StringArray2D].frameSize) == 0;
-            facts.realOnlyLocals = onlyReals ? t[Type::Real].frameSize - t[Type::Real].argCount : -1;
+            lowered_.functions[f].realOnlyLocals = onlyReals ? t[Type::Real].frameSize - t[Type::Real].argCount : -1;
         }
+    }
+
+    void describeFunctions(const std::vector<uint32_t>& recordOf) {
+        const auto& infos = program_.functionInfos;
         for (size_t i = 0; i < instructions_.size(); ++i) {
             FunctionFacts& facts = lowered_.functions[static_cast<size_t>(instructions_[i].function)];
             if (instructions_[i].offset == static_cast<uint32_t>(infos[static_cast<size_t>(instructions_[i].function)].codeOffset))
@@ -220,6 +236,14 @@ private:
             if (pushesReal(instructions_[i].op)) facts.realRoom += 1;
             if (instructions_[i].op == OpCode::ReturnVoid && instructions_[i].function == 0)
                 lowered_.mainEnd = &lowered_.records[recordOf[i]];
+        }
+        for (Record& r : lowered_.records) {
+            if (r.handler.id != HandlerId::of(OpCode::CallFunction)) continue;
+            const FunctionFacts& callee = lowered_.functions[static_cast<size_t>(r.operands[0])];
+            r.target = callee.entry;
+            r.operands[1] = callee.realOnlyLocals;
+            r.operands[2] = callee.realOnlyLocals + static_cast<int32_t>(callee.realRoom);
+            r.operands[3] = static_cast<int32_t>(callee.instructions);
         }
     }
 

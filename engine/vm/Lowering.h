@@ -16,8 +16,11 @@ namespace Norv {
 
 // Handlers that have no opcode of their own: real variables of an enclosing function (the
 // opcode's own handler takes the running function's from its frame base), a jump back (which
-// checks the clock) and a native call that is not run inline.
-#define NORV_EXTRA_HANDLERS(X) X(LoadRealOuter) X(StoreRealOuter) X(ClearRealOuter) X(JumpBack) X(CallNative)
+// checks the clock), a native call that is not run inline, any return from the main function
+// (which ends the run) and the returns from functions whose variables are all reals.
+#define NORV_EXTRA_HANDLERS(X)                                                                 \
+    X(LoadRealOuter) X(StoreRealOuter) X(ClearRealOuter) X(JumpBack) X(CallNative) X(EndRun) \
+    X(ReturnVoidFromReals) X(ReturnRealFromReals)
 
 enum class ExtraHandler : uint32_t {
 #define NORV_EXTRA_NAME(name) name,
@@ -60,7 +63,8 @@ struct Record {
     uint32_t offset;  // of the (first) bytecode instruction
     // In the order the steps name them: a local real variable takes its slot; any other
     // variable its slot and function; a count, flag, string, native or function index its value.
-    // A jump back keeps the instructions of its loop here (operands[3]), the clock's share.
+    // A jump back keeps the instructions of its loop in operands[3], the clock's share; a call
+    // keeps its callee's entry as its target and its FunctionFacts in operands 1 to 3.
     int32_t operands[4];
 };
 static_assert(sizeof(Record) == 56);

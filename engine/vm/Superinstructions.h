@@ -19,6 +19,7 @@ enum class StepCondition : uint8_t {
     Operation,      // an inline real operation of the row's family
     PopsIndex,      // an Index instruction that removes its index
     ForwardJump,    // a jump that does not go back (backward jumps check the clock)
+    FromReals,      // a return from a function, not the main one, whose variables are all reals
 };
 
 struct PatternStep {
@@ -104,7 +105,7 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         // x = ...; as a statement
         of({{StoreReal, LocalVariable}, {PopReal}}),
         // return n
-        of({{LoadReal, LocalVariable}, {ReturnReal}}),
+        of({{LoadReal, LocalVariable}, {ReturnReal, FromReals}}),
     };
 }();
 
