@@ -22,8 +22,7 @@ inline FunctionInfo& VirtualMachine::enterActivation(int32_t function, const Rec
     FunctionInfo& info = functions[function];
     auto& t = info.types;
     bool realsOnly = lowered_.functions[static_cast<size_t>(function)].realOnlyLocals >= 0;
-    CallFrame frame{function, static_cast<int32_t>(next - lowered_.records.data()), {},
-                    functions[frames.top().function].types[Type::Real].base};
+    CallFrame frame{function, functions[frames.top().function].types[Type::Real].base, next, {}};
     for (int i = 0; i < (realsOnly ? 1 : VALUE_TYPE_COUNT); ++i) frame.savedBase[i] = t[i].base;
     frames.push(frame);
     t[Type::Real].base = static_cast<int32_t>(realStack.size()) - t[Type::Real].argCount;
@@ -45,7 +44,7 @@ inline const Record* VirtualMachine::exitActivation() {
     info.types[Type::Real].base = frame.savedBase[Type::Real];
     if (lowered_.functions[static_cast<size_t>(frame.function)].realOnlyLocals < 0)
         for (int i = Type::RealArray; i < VALUE_TYPE_COUNT; ++i) info.types[i].base = frame.savedBase[i];
-    const Record* next = lowered_.records.data() + frame.returnRecord;
+    const Record* next = frame.returnTo;
     frames.drop();
     return next;
 }

@@ -153,7 +153,6 @@ void VirtualMachine::interpret(const Record* start, bool checkFirst) {
         for (Record& record : lowered_.records) record.handler.address = handlers[record.handler.id];
         handlersResolved_ = true;
     }
-    const Record* const records = lowered_.records.data();
 
     const Record* r = start;
     double* items = nullptr;
@@ -355,7 +354,7 @@ op_CallFunction: {
         auto& own = functions[function].types[Type::Real];
         CallFrame& frame = frames.pushUnchecked();
         frame.function = function;
-        frame.returnRecord = static_cast<int32_t>(r + 1 - records);
+        frame.returnTo = r + 1;
         frame.savedBase[Type::Real] = own.base;
         frame.callerRealBase = static_cast<int32_t>(base - items);
         own.base = static_cast<int32_t>(top - items) - own.argCount;
@@ -393,7 +392,7 @@ extra_EndRun:
     top = items + own.base;                                        \
     own.base = frame.savedBase[Type::Real];                        \
     base = items + frame.callerRealBase;                           \
-    r = records + frame.returnRecord;                              \
+    r = frame.returnTo;                                            \
     frames.drop()
 extra_ReturnVoidFromReals: {
     NORV_RETURN_FROM_REALS();
@@ -456,13 +455,34 @@ extra_ClearRealOuter:
 // Superinstructions, one handler per row of the table (instantiated for each operation of its
 // family). Operands come in the order the row's steps name them; errors are reported at the
 // step that raised them.
+#define NORV_FUSED_AccumulateRemainder(op, row)                                                    \
+    fused_##row##_##op : NORV_LOCAL(0) =                                                           \
+        RealOperation::op(NORV_LOCAL(0), RealOperation::remainderByWhole(NORV_LOCAL(1), r->constant)); \
+    NORV_NEXT();
 #define NORV_FUSED_StepLocal(op, row)                                  \
     fused_##row##_##op : NORV_LOCAL(0) = RealOperation::op(NORV_LOCAL(0), r->constant); \
     NORV_NEXT();
 #define NORV_FUSED_TestLocalConstant(op, row) \
-    fused_##row##_##op : NORV_BRANCH(isFalse(RealOperation::op(NORV_LOCAL(0), r->constant)));
+    fused_##row##_##op : NORV_BRANCH(!Holds::op(NORV_LOCAL(0), r->constant));
 #define NORV_FUSED_TestLocalLocal(op, row) \
-    fused_##row##_##op : NORV_BRANCH(isFalse(RealOperation::op(NORV_LOCAL(0), NORV_LOCAL(1))));
+    fused_##row##_##op : NORV_BRANCH(!Holds::op(NORV_LOCAL(0), NORV_LOCAL(1)));
+#define NORV_FUSED_TestConstant(op, row) \
+    fused_##row##_##op : --top;           \
+    NORV_BRANCH(!Holds::op(*top, r->constant));
+#define NORV_FUSED_TestWithLocal(op, row) \
+    fused_##row##_##op : --top;           \
+    NORV_BRANCH(!Holds::op(*top, NORV_LOCAL(0)));
+#define NORV_FUSED_OperationWithLocal(op, row)                        \
+    fused_##row##_##op : top[-1] = RealOperation::op(top[-1], NORV_LOCAL(0)); \
+    NORV_NEXT();
+#define NORV_FUSED_OperationWithConstant(op, row)                     \
+    fused_##row##_##op : top[-1] = RealOperation::op(top[-1], r->constant); \
+    NORV_NEXT();
+#define NORV_FUSED_OperationStoreElement(op, row)                                               \
+    fused_##row##_##op : top -= 3;                                                              \
+    executing = code + r->offset + stepOffset(Superinstruction::row, 1);                        \
+    uniqueElement(variable<Type::RealArray>(*this, *r), plainIndex(top[0])) = RealOperation::op(top[1], top[2]); \
+    NORV_NEXT();
 #define NORV_FUSED_LocalConstantOperation(op, row)                       \
     fused_##row##_##op : NORV_PUSH(RealOperation::op(NORV_LOCAL(0), r->constant)); \
     NORV_NEXT();
@@ -475,7 +495,8 @@ extra_ClearRealOuter:
     NORV_NEXT();
 #define NORV_FUSED_CompareJump(op, row) \
     fused_##row##_##op : top -= 2;      \
-    NORV_BRANCH(isFalse(RealOperation::op(top[0], top[1])));
+    NORV_BRANCH(!Holds::op(top[0], top[1]));
+    NORV_ACCUMULATING_OPERATIONS(NORV_FUSED_AccumulateRemainder, AccumulateRemainder)
     NORV_STEP_OPERATIONS(NORV_FUSED_StepLocal, StepLocal)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestLocalConstant, TestLocalConstant)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestLocalLocal, TestLocalLocal)
@@ -483,6 +504,11 @@ extra_ClearRealOuter:
     NORV_FUSED_BINARY_OPERATIONS(NORV_FUSED_LocalLocalOperation, LocalLocalOperation)
     NORV_FUSED_BINARY_OPERATIONS(NORV_FUSED_OperationStore, OperationStore)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_CompareJump, CompareJump)
+    NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestConstant, TestConstant)
+    NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestWithLocal, TestWithLocal)
+    NORV_FUSED_BINARY_OPERATIONS(NORV_FUSED_OperationWithLocal, OperationWithLocal)
+    NORV_FUSED_BINARY_OPERATIONS(NORV_FUSED_OperationWithConstant, OperationWithConstant)
+    NORV_ARITHMETIC_OPERATIONS(NORV_FUSED_OperationStoreElement, OperationStoreElement)
 // m[i][j]: neither array goes on its stack, so no count is touched.
 fused_ElementOfMatrix_identity: {
     const RealArray2D* matrix = variable<Type::RealArray2D>(*this, *r);
@@ -504,6 +530,20 @@ fused_ElementOfArray_identity: {
     NORV_PUSH(array->items[i]);
     NORV_NEXT();
 }
+// a[i] with the index left below it, for the element store that completes a[i] -= ...
+fused_ElementKeepingIndex_identity: {
+    const RealArray* array = variable<Type::RealArray>(*this, *r);
+    executing = code + r->offset + stepOffset(Superinstruction::ElementKeepingIndex, 2);
+    double x = NORV_LOCAL(2);
+    uint32_t i = plainIndex(x);
+    checkIndex(i, array->items.size());
+    NORV_PUSH(x);
+    NORV_PUSH(array->items[i]);
+    NORV_NEXT();
+}
+fused_RemainderByWhole_identity:
+    NORV_PUSH(RealOperation::remainderByWhole(NORV_LOCAL(0), r->constant));
+    NORV_NEXT();
 fused_StorePop_identity:
     NORV_LOCAL(0) = *--top;
     NORV_NEXT();
@@ -518,6 +558,12 @@ fused_ReturnLocal_identity:
 #undef NORV_FUSED_LocalLocalOperation
 #undef NORV_FUSED_OperationStore
 #undef NORV_FUSED_CompareJump
+#undef NORV_FUSED_TestWithLocal
+#undef NORV_FUSED_AccumulateRemainder
+#undef NORV_FUSED_OperationStoreElement
+#undef NORV_FUSED_OperationWithConstant
+#undef NORV_FUSED_OperationWithLocal
+#undef NORV_FUSED_TestConstant
 #undef NORV_OUTER_REAL
 #undef NORV_LOCAL
 #undef NORV_OFF_REALS

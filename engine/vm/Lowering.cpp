@@ -121,7 +121,10 @@ private:
             case StepCondition::Operation:
                 op = inlineOperation(i);
                 return op != InlineOperation::count && inFamily(s, op);
+            case StepCondition::Remainder: return inlineOperation(i) == InlineOperation::remainderOf;
+            case StepCondition::WholeDivisor: return RealOperation::isWholeDivisor(read<double>(at(i) + 12));
             case StepCondition::PopsIndex: return at(i)[12] != 0;
+            case StepCondition::KeepsIndex: return at(i)[12] == 0;
             case StepCondition::ForwardJump: return operand(i) > 0;
             case StepCondition::FromReals: return returnsFromReals(i);
         }
@@ -196,14 +199,15 @@ private:
                 if (condition != StepCondition::LocalVariable) r.operands[n++] = operand(i, 16);
                 return;
             case OperandShape::NativeIndex:
-                if (condition != StepCondition::Operation) {
+                if (condition != StepCondition::Operation && condition != StepCondition::Remainder) {
                     const NativeHandler& native = program_.natives[static_cast<size_t>(operand(i))];
                     r.native = {native.function, native.context};
                 }
                 return;
             case OperandShape::RelativeOffset: jumps_.emplace_back(lowered_.records.size() - 1, instructions_[i].targetIndex); return;
             case OperandShape::PopIndexFlag:
-                if (condition != StepCondition::PopsIndex) r.operands[n++] = at(i)[12];
+                if (condition != StepCondition::PopsIndex && condition != StepCondition::KeepsIndex)
+                    r.operands[n++] = at(i)[12];
                 return;
             default: r.operands[n++] = operand(i); return;
         }

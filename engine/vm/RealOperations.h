@@ -70,8 +70,8 @@ inline double truth(bool b) { return b ? 1.0 : 0.0; }
 }
 
 // The remainder by a divisor that isWholeDivisor accepts. Only the dividend is tested, which is
-// all that a remainder by such a constant of the code needs (checked when the run's targets
-// were chosen).
+// all that a remainder by such a constant of the code needs (checked when the code was
+// lowered).
 [[gnu::always_inline]] inline double remainderByWhole(double l, double r) {
     int32_t li = truncateToInt32(l);
     if (li > 0 && static_cast<double>(li) == l) return li % static_cast<int32_t>(r);
@@ -82,12 +82,27 @@ inline double truth(bool b) { return b ? 1.0 : 0.0; }
     return isWholeDivisor(r) ? remainderByWhole(l, r) : wideRemainder(l, r);
 }
 
-[[gnu::always_inline]] inline double equal(double l, double r) { return truth(l == r); }
-[[gnu::always_inline]] inline double notEqual(double l, double r) { return truth(l != r); }
-[[gnu::always_inline]] inline double greater(double l, double r) { return truth(l > r); }
-[[gnu::always_inline]] inline double less(double l, double r) { return truth(l < r); }
-[[gnu::always_inline]] inline double greaterEqual(double l, double r) { return truth(l >= r); }
-[[gnu::always_inline]] inline double lessEqual(double l, double r) { return truth(l <= r); }
+}  // namespace RealOperation
+
+// The comparisons as conditions, for the branches that test them without making a real of
+// the outcome first.
+namespace Holds {
+[[gnu::always_inline]] inline bool equal(double l, double r) { return l == r; }
+[[gnu::always_inline]] inline bool notEqual(double l, double r) { return l != r; }
+[[gnu::always_inline]] inline bool greater(double l, double r) { return l > r; }
+[[gnu::always_inline]] inline bool less(double l, double r) { return l < r; }
+[[gnu::always_inline]] inline bool greaterEqual(double l, double r) { return l >= r; }
+[[gnu::always_inline]] inline bool lessEqual(double l, double r) { return l <= r; }
+}  // namespace Holds
+
+namespace RealOperation {
+
+[[gnu::always_inline]] inline double equal(double l, double r) { return truth(Holds::equal(l, r)); }
+[[gnu::always_inline]] inline double notEqual(double l, double r) { return truth(Holds::notEqual(l, r)); }
+[[gnu::always_inline]] inline double greater(double l, double r) { return truth(Holds::greater(l, r)); }
+[[gnu::always_inline]] inline double less(double l, double r) { return truth(Holds::less(l, r)); }
+[[gnu::always_inline]] inline double greaterEqual(double l, double r) { return truth(Holds::greaterEqual(l, r)); }
+[[gnu::always_inline]] inline double lessEqual(double l, double r) { return truth(Holds::lessEqual(l, r)); }
 [[gnu::always_inline]] inline double logicalAnd(double l, double r) { return truth(isTrue(l) && isTrue(r)); }
 [[gnu::always_inline]] inline double logicalOr(double l, double r) { return truth(isTrue(l) || isTrue(r)); }
 [[gnu::always_inline]] inline double logicalXor(double l, double r) { return truth(isTrue(l) != isTrue(r)); }

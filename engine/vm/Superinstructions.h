@@ -17,7 +17,10 @@ enum class StepCondition : uint8_t {
     LocalVariable,  // a real variable of the function the code belongs to
     SameVariable,   // the real variable of the pattern's first step
     Operation,      // an inline real operation of the row's family
+    Remainder,      // the inline remainder operation, whatever the row's family
+    WholeDivisor,   // a constant that is a whole number in [1, 2^31), a remainder's fast divisor
     PopsIndex,      // an Index instruction that removes its index
+    KeepsIndex,     // an Index instruction that leaves its index for an element store
     ForwardJump,    // a jump that does not go back (backward jumps check the clock)
     FromReals,      // a return from a function, not the main one, whose variables are all reals
 };
@@ -30,20 +33,29 @@ struct PatternStep {
 // Rows: name and the family of inline operations it is instantiated for (one handler per
 // member); rows without an operation are instantiated once, under identity.
 #define NORV_SUPERINSTRUCTIONS(X)                              \
+    X(AccumulateRemainder, NORV_ACCUMULATING_OPERATIONS)       \
     X(StepLocal, NORV_STEP_OPERATIONS)                         \
     X(TestLocalConstant, NORV_COMPARISON_OPERATIONS)           \
     X(TestLocalLocal, NORV_COMPARISON_OPERATIONS)              \
+    X(RemainderByWhole, NORV_WITHOUT_OPERATION)                \
     X(LocalConstantOperation, NORV_FUSED_BINARY_OPERATIONS)    \
     X(LocalLocalOperation, NORV_FUSED_BINARY_OPERATIONS)       \
     X(OperationStore, NORV_FUSED_BINARY_OPERATIONS)            \
     X(CompareJump, NORV_COMPARISON_OPERATIONS)                 \
+    X(TestConstant, NORV_COMPARISON_OPERATIONS)                \
+    X(TestWithLocal, NORV_COMPARISON_OPERATIONS)               \
+    X(OperationWithLocal, NORV_FUSED_BINARY_OPERATIONS)        \
+    X(OperationWithConstant, NORV_FUSED_BINARY_OPERATIONS)     \
+    X(OperationStoreElement, NORV_ARITHMETIC_OPERATIONS)       \
     X(ElementOfMatrix, NORV_WITHOUT_OPERATION)                 \
     X(ElementOfArray, NORV_WITHOUT_OPERATION)                  \
+    X(ElementKeepingIndex, NORV_WITHOUT_OPERATION)             \
     X(StorePop, NORV_WITHOUT_OPERATION)                        \
     X(ReturnLocal, NORV_WITHOUT_OPERATION)
 
 #define NORV_FUSED_BINARY_OPERATIONS(X, extra) NORV_ARITHMETIC_OPERATIONS(X, extra) NORV_COMPARISON_OPERATIONS(X, extra)
 #define NORV_WITHOUT_OPERATION(X, extra) X(identity, extra)
+#define NORV_ACCUMULATING_OPERATIONS(X, extra) X(add, extra) X(subtract, extra) X(multiply, extra)
 
 enum class Superinstruction : uint8_t {
 #define NORV_ROW_NAME(name, family) name,
@@ -57,7 +69,7 @@ inline constexpr int SUPERINSTRUCTION_COUNT = 0
 #undef NORV_ROW_COUNT
     ;
 
-inline constexpr int MAX_PATTERN_LENGTH = 5;
+inline constexpr int MAX_PATTERN_LENGTH = 7;
 
 // A row's pattern; steps past `length` are unused.
 struct Pattern {
@@ -81,6 +93,9 @@ using enum StepCondition;
 inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
     using namespace PatternBuilding;
     return std::array<Pattern, SUPERINSTRUCTION_COUNT>{
+        // s += i % 7 as a statement
+        of({{LoadReal, LocalVariable}, {LoadReal, LocalVariable}, {PushReal, WholeDivisor}, {CallNativeReal, Remainder},
+            {CallNativeReal, Operation}, {StoreReal, SameVariable}, {PopReal}}),
         // i += c as a statement
         of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {StoreReal, SameVariable},
             {PopReal}}),
@@ -90,6 +105,8 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         of({{LoadReal, LocalVariable}, {LoadReal, LocalVariable}, {CallNativeReal, Operation},
             {JumpIfFalse, ForwardJump}}),
         // i % 7
+        of({{LoadReal, LocalVariable}, {PushReal, WholeDivisor}, {CallNativeReal, Remainder}}),
+        // i - 1
         of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}}),
         // a * b
         of({{LoadReal, LocalVariable}, {LoadReal, LocalVariable}, {CallNativeReal, Operation}}),
@@ -97,11 +114,23 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         of({{CallNativeReal, Operation}, {StoreReal, LocalVariable}, {PopReal}}),
         // if (... < ...)
         of({{CallNativeReal, Operation}, {JumpIfFalse, ForwardJump}}),
+        // if (... == 0)
+        of({{PushReal}, {CallNativeReal, Operation}, {JumpIfFalse, ForwardJump}}),
+        // if (... <= x)
+        of({{LoadReal, LocalVariable}, {CallNativeReal, Operation}, {JumpIfFalse, ForwardJump}}),
+        // ... * mag
+        of({{LoadReal, LocalVariable}, {CallNativeReal, Operation}}),
+        // ... * 2
+        of({{PushReal}, {CallNativeReal, Operation}}),
+        // a[i] -= ...; completed
+        of({{CallNativeReal, Operation}, {StoreRealArrayElement}, {PopReal}}),
         // m[i][j]
         of({{LoadRealArray2D}, {LoadReal, LocalVariable}, {IndexRealArray2D, PopsIndex}, {LoadReal, LocalVariable},
             {IndexRealArray, PopsIndex}}),
         // a[i]
         of({{LoadRealArray}, {LoadReal, LocalVariable}, {IndexRealArray, PopsIndex}}),
+        // a[i] as the start of a[i] -= ...
+        of({{LoadRealArray}, {LoadReal, LocalVariable}, {IndexRealArray, KeepsIndex}}),
         // x = ...; as a statement
         of({{StoreReal, LocalVariable}, {PopReal}}),
         // return n
@@ -127,9 +156,11 @@ constexpr int realStackEffect(PatternStep step) {
     switch (step.op) {
         case OpCode::LoadReal:
         case OpCode::PushReal: return 1;
+        case OpCode::IndexRealArray: return step.condition == StepCondition::KeepsIndex ? 1 : 0;
         case OpCode::CallNativeReal:
         case OpCode::PopReal:
         case OpCode::JumpIfFalse:
+        case OpCode::StoreRealArrayElement:
         case OpCode::IndexRealArray2D: return -1;
         case OpCode::ReturnReal: return -1;
         default: return 0;
@@ -144,6 +175,9 @@ constexpr int realStackEffect(Superinstruction s) {
 }
 
 static_assert(byteLength(Superinstruction::StepLocal) == 88);
+static_assert(byteLength(Superinstruction::AccumulateRemainder) == 124);
+static_assert(realStackEffect(Superinstruction::AccumulateRemainder) == 0);
+static_assert(realStackEffect(Superinstruction::RemainderByWhole) == 1);
 static_assert(byteLength(Superinstruction::ElementOfMatrix) == 92);
 static_assert(realStackEffect(Superinstruction::StepLocal) == 0);
 static_assert(realStackEffect(Superinstruction::TestLocalConstant) == 0);
@@ -153,6 +187,10 @@ static_assert(realStackEffect(Superinstruction::CompareJump) == -2);
 static_assert(realStackEffect(Superinstruction::ElementOfMatrix) == 1);
 static_assert(realStackEffect(Superinstruction::ElementOfArray) == 1);
 static_assert(realStackEffect(Superinstruction::StorePop) == -1);
+static_assert(realStackEffect(Superinstruction::TestConstant) == -1);
+static_assert(realStackEffect(Superinstruction::OperationWithLocal) == 0);
+static_assert(realStackEffect(Superinstruction::OperationStoreElement) == -3);
+static_assert(realStackEffect(Superinstruction::ElementKeepingIndex) == 2);
 
 // Whether the inline operation `op` belongs to the family row `s` is instantiated for.
 constexpr bool inFamily(Superinstruction s, InlineOperation op) {

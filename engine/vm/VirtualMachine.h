@@ -25,9 +25,9 @@ inline constexpr const char* SCRIPT_CANCELLED = "Script cancelled.";
 // One activation of a script function. Frame 0 (the main function) sets only `function`.
 struct CallFrame {
     int32_t function = 0;
-    int32_t returnRecord = 0;  // index of the lowered record where the caller continues
+    int32_t callerRealBase = 0;         // the caller's real base, which its code runs on again
+    const Record* returnTo = nullptr;  // the lowered record where the caller continues
     std::array<int32_t, VALUE_TYPE_COUNT> savedBase{};
-    int32_t callerRealBase = 0;  // the caller's real base, which its code runs on again
 };
 
 // Runs one compiled Program once. Variables are entries of the typed value stacks; native
