@@ -45,6 +45,16 @@ inline auto& uniqueElement(A*& array, uint32_t index) {
     return array->items[index];
 }
 
+// The same with the index still a real.
+template <class A>
+[[gnu::always_inline]] inline auto& uniqueElementAt(A*& array, double x) {
+    makeUnique(array);
+    uint32_t index;
+    if (!isWholeIndexBelow(x, array->items.size(), index)) [[unlikely]]
+        index = checkedIndex(x, array->items.size());
+    return array->items[index];
+}
+
 inline void setElement(String& cell, const String& value) { cell = value; }
 template <class A>
 inline void setElement(A*& cell, A* value) {

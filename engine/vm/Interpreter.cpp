@@ -209,6 +209,13 @@ void VirtualMachine::interpret(const Record* start, bool checkFirst) {
     __VA_ARGS__;                  \
     NORV_NEXT()
 #define NORV_LOCAL(k) base[r->operands[k]]
+// The index `x` into `count` elements; the error of any other is reported at the step of the
+// record at byte `step`.
+#define NORV_INDEX(index, x, count, step, CHECKED)                 \
+    if (!isWholeIndexBelow((x), (count), index)) [[unlikely]] {    \
+        executing = code + r->offset + (step);                     \
+        index = CHECKED((x), (count));                             \
+    }
 #define NORV_OUTER_REAL() items[functions[r->operands[1]].types[Type::Real].base + r->operands[0]]
 
     NORV_RELOAD();
@@ -232,21 +239,20 @@ op_MakeStringArray:
 op_MakeStringArray2D:
     NORV_THROUGH_STACKS(makeArray<Type::StringArray2D>(*this, *r));
 op_IndexRealArray: {
-    executing = code + r->offset;
-    uint32_t index = plainIndex(top[-1]);
-    if (r->operands[0] != 0) --top;
     RealArray* array = realArrayStack.top();
-    checkIndex(index, array->items.size());
+    uint32_t index;
+    NORV_INDEX(index, top[-1], array->items.size(), 0, checkedIndex);
+    if (r->operands[0] != 0) --top;
     NORV_PUSH(array->items[index]);
     release(realArrayStack.pop());
     NORV_NEXT();
 }
 op_IndexRealArray2D: {
-    executing = code + r->offset;
-    uint32_t index = strictIndex(top[-1]);
-    if (r->operands[0] != 0) --top;
     RealArray2D* matrix = realArray2DStack.top();
-    checkIndex(index, matrix->items.size());
+    uint32_t index;
+    NORV_INDEX(index, top[-1], matrix->items.size(), 0, checkedStrictIndex);
+    if (r->operands[0] != 0) --top;
+    executing = code + r->offset;
     realArrayStack.pushShared(matrix->items[index]);
     release(realArray2DStack.pop());
     NORV_NEXT();
@@ -303,7 +309,7 @@ op_StoreRealArray:
 op_StoreRealArrayElement: {
     double value = top[-1];
     executing = code + r->offset;
-    uniqueElement(variable<Type::RealArray>(*this, *r), plainIndex(top[-2])) = value;
+    uniqueElementAt(variable<Type::RealArray>(*this, *r), top[-2]) = value;
     top[-2] = value;
     --top;
     NORV_NEXT();
@@ -481,7 +487,7 @@ extra_ClearRealOuter:
 #define NORV_FUSED_OperationStoreElement(op, row)                                               \
     fused_##row##_##op : top -= 3;                                                              \
     executing = code + r->offset + stepOffset(Superinstruction::row, 1);                        \
-    uniqueElement(variable<Type::RealArray>(*this, *r), plainIndex(top[0])) = RealOperation::op(top[1], top[2]); \
+    uniqueElementAt(variable<Type::RealArray>(*this, *r), top[0]) = RealOperation::op(top[1], top[2]); \
     NORV_NEXT();
 #define NORV_FUSED_LocalConstantOperation(op, row)                       \
     fused_##row##_##op : NORV_PUSH(RealOperation::op(NORV_LOCAL(0), r->constant)); \
@@ -512,31 +518,27 @@ extra_ClearRealOuter:
 // m[i][j]: neither array goes on its stack, so no count is touched.
 fused_ElementOfMatrix_identity: {
     const RealArray2D* matrix = variable<Type::RealArray2D>(*this, *r);
-    executing = code + r->offset + stepOffset(Superinstruction::ElementOfMatrix, 2);
-    uint32_t i = strictIndex(NORV_LOCAL(2));
-    checkIndex(i, matrix->items.size());
+    uint32_t i, j;
+    NORV_INDEX(i, NORV_LOCAL(2), matrix->items.size(), stepOffset(Superinstruction::ElementOfMatrix, 2),
+               checkedStrictIndex);
     const RealArray* row = matrix->items[i];
-    executing = code + r->offset + stepOffset(Superinstruction::ElementOfMatrix, 4);
-    uint32_t j = plainIndex(NORV_LOCAL(3));
-    checkIndex(j, row->items.size());
+    NORV_INDEX(j, NORV_LOCAL(3), row->items.size(), stepOffset(Superinstruction::ElementOfMatrix, 4), checkedIndex);
     NORV_PUSH(row->items[j]);
     NORV_NEXT();
 }
 fused_ElementOfArray_identity: {
     const RealArray* array = variable<Type::RealArray>(*this, *r);
-    executing = code + r->offset + stepOffset(Superinstruction::ElementOfArray, 2);
-    uint32_t i = plainIndex(NORV_LOCAL(2));
-    checkIndex(i, array->items.size());
+    uint32_t i;
+    NORV_INDEX(i, NORV_LOCAL(2), array->items.size(), stepOffset(Superinstruction::ElementOfArray, 2), checkedIndex);
     NORV_PUSH(array->items[i]);
     NORV_NEXT();
 }
 // a[i] with the index left below it, for the element store that completes a[i] -= ...
 fused_ElementKeepingIndex_identity: {
     const RealArray* array = variable<Type::RealArray>(*this, *r);
-    executing = code + r->offset + stepOffset(Superinstruction::ElementKeepingIndex, 2);
     double x = NORV_LOCAL(2);
-    uint32_t i = plainIndex(x);
-    checkIndex(i, array->items.size());
+    uint32_t i;
+    NORV_INDEX(i, x, array->items.size(), stepOffset(Superinstruction::ElementKeepingIndex, 2), checkedIndex);
     NORV_PUSH(x);
     NORV_PUSH(array->items[i]);
     NORV_NEXT();
@@ -565,6 +567,7 @@ fused_ReturnLocal_identity:
 #undef NORV_FUSED_OperationWithLocal
 #undef NORV_FUSED_TestConstant
 #undef NORV_OUTER_REAL
+#undef NORV_INDEX
 #undef NORV_LOCAL
 #undef NORV_OFF_REALS
 #undef NORV_THROUGH_STACKS
