@@ -461,6 +461,11 @@ extra_ClearRealOuter:
 // Superinstructions, one handler per row of the table (instantiated for each operation of its
 // family). Operands come in the order the row's steps name them; errors are reported at the
 // step that raised them.
+#define NORV_FUSED_StepAndLoop(op, row)                                                 \
+    fused_##row##_##op : NORV_LOCAL(0) = RealOperation::op(NORV_LOCAL(0), r->constant); \
+    NORV_TICK(r->operands[3], r->target);                                               \
+    r = r->target;                                                                      \
+    NORV_DISPATCH();
 #define NORV_FUSED_AccumulateRemainder(op, row)                                                    \
     fused_##row##_##op : NORV_LOCAL(0) =                                                           \
         RealOperation::op(NORV_LOCAL(0), RealOperation::remainderByWhole(NORV_LOCAL(1), r->constant)); \
@@ -502,6 +507,7 @@ extra_ClearRealOuter:
 #define NORV_FUSED_CompareJump(op, row) \
     fused_##row##_##op : top -= 2;      \
     NORV_BRANCH(!Holds::op(top[0], top[1]));
+    NORV_STEP_OPERATIONS(NORV_FUSED_StepAndLoop, StepAndLoop)
     NORV_ACCUMULATING_OPERATIONS(NORV_FUSED_AccumulateRemainder, AccumulateRemainder)
     NORV_STEP_OPERATIONS(NORV_FUSED_StepLocal, StepLocal)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestLocalConstant, TestLocalConstant)
@@ -560,6 +566,7 @@ fused_ReturnLocal_identity:
 #undef NORV_FUSED_LocalLocalOperation
 #undef NORV_FUSED_OperationStore
 #undef NORV_FUSED_CompareJump
+#undef NORV_FUSED_StepAndLoop
 #undef NORV_FUSED_TestWithLocal
 #undef NORV_FUSED_AccumulateRemainder
 #undef NORV_FUSED_OperationStoreElement

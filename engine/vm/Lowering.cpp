@@ -126,6 +126,7 @@ private:
             case StepCondition::PopsIndex: return at(i)[12] != 0;
             case StepCondition::KeepsIndex: return at(i)[12] == 0;
             case StepCondition::ForwardJump: return operand(i) > 0;
+            case StepCondition::BackwardJump: return operand(i) <= 0;
             case StepCondition::FromReals: return returnsFromReals(i);
         }
         return false;
@@ -183,8 +184,6 @@ private:
         Record& r = newRecord(i, id);
         int n = 0;
         decode(r, n, i, condition);
-        if (id == HandlerId::of(ExtraHandler::JumpBack))
-            r.operands[3] = static_cast<int32_t>(i - instructions_[i].targetIndex + 1);
     }
 
     // Appends the operands of instruction `i`, a step with `condition`, to the record.
@@ -204,7 +203,10 @@ private:
                     r.native = {native.function, native.context};
                 }
                 return;
-            case OperandShape::RelativeOffset: jumps_.emplace_back(lowered_.records.size() - 1, instructions_[i].targetIndex); return;
+            case OperandShape::RelativeOffset:
+                jumps_.emplace_back(lowered_.records.size() - 1, instructions_[i].targetIndex);
+                if (operand(i) <= 0) r.operands[3] = static_cast<int32_t>(i - instructions_[i].targetIndex + 1);
+                return;
             case OperandShape::PopIndexFlag:
                 if (condition != StepCondition::PopsIndex && condition != StepCondition::KeepsIndex)
                     r.operands[n++] = at(i)[12];

@@ -22,6 +22,7 @@ enum class StepCondition : uint8_t {
     PopsIndex,      // an Index instruction that removes its index
     KeepsIndex,     // an Index instruction that leaves its index for an element store
     ForwardJump,    // a jump that does not go back (backward jumps check the clock)
+    BackwardJump,   // a jump back: the clock's check
     FromReals,      // a return from a function, not the main one, whose variables are all reals
 };
 
@@ -33,6 +34,7 @@ struct PatternStep {
 // Rows: name and the family of inline operations it is instantiated for (one handler per
 // member); rows without an operation are instantiated once, under identity.
 #define NORV_SUPERINSTRUCTIONS(X)                              \
+    X(StepAndLoop, NORV_STEP_OPERATIONS)                       \
     X(AccumulateRemainder, NORV_ACCUMULATING_OPERATIONS)       \
     X(StepLocal, NORV_STEP_OPERATIONS)                         \
     X(TestLocalConstant, NORV_COMPARISON_OPERATIONS)           \
@@ -93,6 +95,9 @@ using enum StepCondition;
 inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
     using namespace PatternBuilding;
     return std::array<Pattern, SUPERINSTRUCTION_COUNT>{
+        // a for loop's step and its jump back
+        of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {StoreReal, SameVariable},
+            {PopReal}, {Jump, BackwardJump}}),
         // s += i % 7 as a statement
         of({{LoadReal, LocalVariable}, {LoadReal, LocalVariable}, {PushReal, WholeDivisor}, {CallNativeReal, Remainder},
             {CallNativeReal, Operation}, {StoreReal, SameVariable}, {PopReal}}),

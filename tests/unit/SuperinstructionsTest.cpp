@@ -47,6 +47,7 @@ struct RowCase {
 // every instruction becomes a record of its own.
 TEST(Superinstructions, EachRowIsFormedWhereItsPatternStands) {
     const RowCase cases[] = {
+        {Superinstruction::StepAndLoop, "real i; for (i = 0; i < 3; i += 1) {}"},
         {Superinstruction::AccumulateRemainder, "real i, s; s += i % 7;"},
         {Superinstruction::StepLocal, "real i; i += 1;"},
         {Superinstruction::TestLocalConstant, "real i; while (i < 3) i += 1;"},
