@@ -504,6 +504,10 @@ extra_ClearRealOuter:
     fused_##row##_##op : top -= 2;                               \
     NORV_LOCAL(0) = RealOperation::op(top[0], top[1]);           \
     NORV_NEXT();
+#define NORV_FUSED_OperationStoreOuter(op, row)          \
+    fused_##row##_##op : top -= 2;                       \
+    NORV_OUTER_REAL() = RealOperation::op(top[0], top[1]); \
+    NORV_NEXT();
 #define NORV_FUSED_CompareJump(op, row) \
     fused_##row##_##op : top -= 2;      \
     NORV_BRANCH(!Holds::op(top[0], top[1]));
@@ -515,6 +519,7 @@ extra_ClearRealOuter:
     NORV_FUSED_BINARY_OPERATIONS(NORV_FUSED_LocalConstantOperation, LocalConstantOperation)
     NORV_FUSED_BINARY_OPERATIONS(NORV_FUSED_LocalLocalOperation, LocalLocalOperation)
     NORV_FUSED_BINARY_OPERATIONS(NORV_FUSED_OperationStore, OperationStore)
+    NORV_ARITHMETIC_OPERATIONS(NORV_FUSED_OperationStoreOuter, OperationStoreOuter)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_CompareJump, CompareJump)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestConstant, TestConstant)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestWithLocal, TestWithLocal)
@@ -552,6 +557,11 @@ fused_ElementKeepingIndex_identity: {
 fused_RemainderByWhole_identity:
     NORV_PUSH(RealOperation::remainderByWhole(NORV_LOCAL(0), r->constant));
     NORV_NEXT();
+// String concatenation with its right operand taken where it lies, not pushed first.
+fused_AppendConstant_identity:
+    NORV_OFF_REALS(stringStack.top().append(stringConstants[r->operands[0]]));
+fused_AppendVariable_identity:
+    NORV_OFF_REALS(stringStack.top().append(variable<Type::String>(*this, *r)));
 fused_StorePop_identity:
     NORV_LOCAL(0) = *--top;
     NORV_NEXT();
@@ -566,6 +576,7 @@ fused_ReturnLocal_identity:
 #undef NORV_FUSED_LocalLocalOperation
 #undef NORV_FUSED_OperationStore
 #undef NORV_FUSED_CompareJump
+#undef NORV_FUSED_OperationStoreOuter
 #undef NORV_FUSED_StepAndLoop
 #undef NORV_FUSED_TestWithLocal
 #undef NORV_FUSED_AccumulateRemainder

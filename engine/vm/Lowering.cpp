@@ -3,6 +3,7 @@
 #include "engine/core/MemoryBudget.h"
 #include "engine/vm/CodeBuffer.h"
 #include "engine/vm/RealOperations.h"
+#include "engine/vm/StringOperations.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -95,6 +96,10 @@ private:
         return f != 0 && lowered_.functions[static_cast<size_t>(f)].realOnlyLocals >= 0;
     }
 
+    bool isConcatenation(size_t i) const {
+        return program_.natives[static_cast<size_t>(operand(i))].function == &concatenateStrings;
+    }
+
     InlineOperation inlineOperation(size_t i) const {
         return inlineOperationOf(program_.natives[static_cast<size_t>(operand(i))]);
     }
@@ -117,11 +122,13 @@ private:
         switch (condition) {
             case StepCondition::None: return true;
             case StepCondition::LocalVariable: return isLocal(i);
+            case StepCondition::OuterVariable: return !isLocal(i);
             case StepCondition::SameVariable: return std::memcmp(at(i) + 12, at(first) + 12, 8) == 0;
             case StepCondition::Operation:
                 op = inlineOperation(i);
                 return op != InlineOperation::count && inFamily(s, op);
             case StepCondition::Remainder: return inlineOperation(i) == InlineOperation::remainderOf;
+            case StepCondition::Concatenation: return isConcatenation(i);
             case StepCondition::WholeDivisor: return RealOperation::isWholeDivisor(read<double>(at(i) + 12));
             case StepCondition::PopsIndex: return at(i)[12] != 0;
             case StepCondition::KeepsIndex: return at(i)[12] == 0;
@@ -198,7 +205,8 @@ private:
                 if (condition != StepCondition::LocalVariable) r.operands[n++] = operand(i, 16);
                 return;
             case OperandShape::NativeIndex:
-                if (condition != StepCondition::Operation && condition != StepCondition::Remainder) {
+                if (condition != StepCondition::Operation && condition != StepCondition::Remainder &&
+                    condition != StepCondition::Concatenation) {
                     const NativeHandler& native = program_.natives[static_cast<size_t>(operand(i))];
                     r.native = {native.function, native.context};
                 }

@@ -15,9 +15,11 @@ namespace Norv {
 enum class StepCondition : uint8_t {
     None,
     LocalVariable,  // a real variable of the function the code belongs to
+    OuterVariable,  // a real variable of another function (an enclosing one, or the globals)
     SameVariable,   // the real variable of the pattern's first step
     Operation,      // an inline real operation of the row's family
     Remainder,      // the inline remainder operation, whatever the row's family
+    Concatenation,  // the native call of string concatenation
     WholeDivisor,   // a constant that is a whole number in [1, 2^31), a remainder's fast divisor
     PopsIndex,      // an Index instruction that removes its index
     KeepsIndex,     // an Index instruction that leaves its index for an element store
@@ -43,6 +45,7 @@ struct PatternStep {
     X(LocalConstantOperation, NORV_FUSED_BINARY_OPERATIONS)    \
     X(LocalLocalOperation, NORV_FUSED_BINARY_OPERATIONS)       \
     X(OperationStore, NORV_FUSED_BINARY_OPERATIONS)            \
+    X(OperationStoreOuter, NORV_ARITHMETIC_OPERATIONS)         \
     X(CompareJump, NORV_COMPARISON_OPERATIONS)                 \
     X(TestConstant, NORV_COMPARISON_OPERATIONS)                \
     X(TestWithLocal, NORV_COMPARISON_OPERATIONS)               \
@@ -53,6 +56,8 @@ struct PatternStep {
     X(ElementOfArray, NORV_WITHOUT_OPERATION)                  \
     X(ElementKeepingIndex, NORV_WITHOUT_OPERATION)             \
     X(StorePop, NORV_WITHOUT_OPERATION)                        \
+    X(AppendConstant, NORV_WITHOUT_OPERATION)                  \
+    X(AppendVariable, NORV_WITHOUT_OPERATION)                  \
     X(ReturnLocal, NORV_WITHOUT_OPERATION)
 
 #define NORV_FUSED_BINARY_OPERATIONS(X, extra) NORV_ARITHMETIC_OPERATIONS(X, extra) NORV_COMPARISON_OPERATIONS(X, extra)
@@ -117,6 +122,8 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         of({{LoadReal, LocalVariable}, {LoadReal, LocalVariable}, {CallNativeReal, Operation}}),
         // ... + ...; stored as a statement
         of({{CallNativeReal, Operation}, {StoreReal, LocalVariable}, {PopReal}}),
+        // ... + ...; stored in an enclosing function's variable
+        of({{CallNativeReal, Operation}, {StoreReal, OuterVariable}, {PopReal}}),
         // if (... < ...)
         of({{CallNativeReal, Operation}, {JumpIfFalse, ForwardJump}}),
         // if (... == 0)
@@ -138,6 +145,10 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         of({{LoadRealArray}, {LoadReal, LocalVariable}, {IndexRealArray, KeepsIndex}}),
         // x = ...; as a statement
         of({{StoreReal, LocalVariable}, {PopReal}}),
+        // ... + " "
+        of({{PushString}, {CallNativeString, Concatenation}}),
+        // ... + s
+        of({{LoadString}, {CallNativeString, Concatenation}}),
         // return n
         of({{LoadReal, LocalVariable}, {ReturnReal, FromReals}}),
     };

@@ -61,11 +61,14 @@ TEST(Superinstructions, EachRowIsFormedWhereItsPatternStands) {
         {Superinstruction::ElementKeepingIndex, "real[] v; real i, a; v = [1]; v[i] -= a * 2;"},
         {Superinstruction::LocalLocalOperation, "real a, b, s; s = a * b + s;"},
         {Superinstruction::OperationStore, "real a, b, s; s = a * (b + s);"},
+        {Superinstruction::OperationStoreOuter, "real s; function void f(real v) { s += v * 2; } f(1);"},
         {Superinstruction::CompareJump, "real a, b; if (a + 1 < b * 2) a = 1;"},
         {Superinstruction::TestWithLocal, "real a, b; if (a + 1 < b) a = 1;"},
         {Superinstruction::ElementOfMatrix, "real[][] m; real i, j, x; m = [[1]]; x = m[i][j];"},
         {Superinstruction::ElementOfArray, "real[] v; real i, x; v = [1]; x = v[i];"},
         {Superinstruction::StorePop, "real a, b; a = b + 1;"},
+        {Superinstruction::AppendConstant, "string s; s = s + \"a\";"},
+        {Superinstruction::AppendVariable, "string s, t; s = \"a\" + t;"},
         {Superinstruction::ReturnLocal, "function real f(real n) { return n; } f(1);"},
     };
     for (const RowCase& c : cases) {
