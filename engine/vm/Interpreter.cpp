@@ -557,11 +557,16 @@ fused_ElementKeepingIndex_identity: {
 fused_RemainderByWhole_identity:
     NORV_PUSH(RealOperation::remainderByWhole(NORV_LOCAL(0), r->constant));
     NORV_NEXT();
-// String concatenation with its right operand taken where it lies, not pushed first.
+// String concatenation with its right operand taken where it lies, not pushed first; a failure
+// is the concatenation's.
 fused_AppendConstant_identity:
-    NORV_OFF_REALS(stringStack.top().append(stringConstants[r->operands[0]]));
+    executing = code + r->offset + stepOffset(Superinstruction::AppendConstant, 1);
+    stringStack.top().append(stringConstants[r->operands[0]]);
+    NORV_NEXT();
 fused_AppendVariable_identity:
-    NORV_OFF_REALS(stringStack.top().append(variable<Type::String>(*this, *r)));
+    executing = code + r->offset + stepOffset(Superinstruction::AppendVariable, 1);
+    stringStack.top().append(variable<Type::String>(*this, *r));
+    NORV_NEXT();
 fused_StorePop_identity:
     NORV_LOCAL(0) = *--top;
     NORV_NEXT();
