@@ -216,7 +216,7 @@ void VirtualMachine::interpret(const Record* start, bool checkFirst) {
         executing = code + r->offset + (step);                     \
         index = CHECKED((x), (count));                             \
     }
-#define NORV_OUTER_REAL() items[functions[r->operands[1]].types[Type::Real].base + r->operands[0]]
+#define NORV_OUTER_REAL() items[*r->realBase + r->operands[0]]
 
     NORV_RELOAD();
     if (checkFirst) {

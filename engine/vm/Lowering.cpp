@@ -89,6 +89,10 @@ private:
         if (offset / 4 < indexAt.size() && indexAt[offset / 4] != UINT32_MAX) instructions_[indexAt[offset / 4]].leader = true;
     }
 
+    const int32_t& realBaseOf(int32_t function) const {
+        return program_.functionInfos[static_cast<size_t>(function)].types[Type::Real].base;
+    }
+
     bool isLocal(size_t i) const { return operand(i, 16) == instructions_[i].function; }
 
     bool returnsFromReals(size_t i) const {
@@ -174,6 +178,7 @@ private:
         if (realVariable && isLocal(i)) {
             condition = StepCondition::LocalVariable;
         } else if (realVariable) {
+            condition = StepCondition::OuterVariable;
             id = HandlerId::of(op == OpCode::LoadReal    ? ExtraHandler::LoadRealOuter
                                : op == OpCode::StoreReal ? ExtraHandler::StoreRealOuter
                                                          : ExtraHandler::ClearRealOuter);
@@ -203,6 +208,7 @@ private:
                 if (condition == StepCondition::SameVariable) return;
                 r.operands[n++] = operand(i);
                 if (condition != StepCondition::LocalVariable) r.operands[n++] = operand(i, 16);
+                if (condition == StepCondition::OuterVariable) r.realBase = &realBaseOf(operand(i, 16));
                 return;
             case OperandShape::NativeIndex:
                 if (condition != StepCondition::Operation && condition != StepCondition::Remainder &&

@@ -58,7 +58,8 @@ struct Record {
         struct {
             NativeHandler::Function function;
             void* context;
-        } native;  // calls of natives that do not run inline
+        } native;                 // calls of natives that do not run inline
+        const int32_t* realBase;  // a real variable of another function: that function's real base
     };
     uint32_t offset;  // of the (first) bytecode instruction
     // In the order the steps name them: a local real variable takes its slot; any other
