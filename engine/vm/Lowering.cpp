@@ -34,7 +34,8 @@ struct Instruction {
 
 class Lowerer {
 public:
-    Lowerer(const Program& program, bool fusion) : program_(program), fusion_(fusion) {}
+    Lowerer(const Program& program, const FunctionInfo* functions, bool fusion)
+        : program_(program), functions_(functions), fusion_(fusion) {}
 
     LoweredCode run() {
         scan();
@@ -90,7 +91,7 @@ private:
     }
 
     const int32_t& realBaseOf(int32_t function) const {
-        return program_.functionInfos[static_cast<size_t>(function)].types[Type::Real].base;
+        return functions_[function].types[Type::Real].base;
     }
 
     bool isLocal(size_t i) const { return operand(i, 16) == instructions_[i].function; }
@@ -268,6 +269,7 @@ private:
     }
 
     const Program& program_;
+    const FunctionInfo* functions_;
     bool fusion_;
     std::vector<Instruction> instructions_;
     std::vector<std::pair<size_t, uint32_t>> jumps_;  // record, instruction it lands on
@@ -287,7 +289,9 @@ InlineOperation inlineOperationOf(const NativeHandler& native) {
     return InlineOperation::count;
 }
 
-LoweredCode lower(const Program& program, bool fusion) { return Lowerer(program, fusion).run(); }
+LoweredCode lower(const Program& program, const FunctionInfo* functions, bool fusion) {
+    return Lowerer(program, functions, fusion).run();
+}
 
 size_t loweredBytes(const LoweredCode& code) {
     return allocationCost(code.records.capacity() * sizeof(Record)) +

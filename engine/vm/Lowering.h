@@ -92,8 +92,10 @@ struct LoweredCode {
 // Whether superinstructions are formed: on unless the environment sets NORV_FUSION=0.
 bool fusionEnabled();
 
-// Lowers `program`'s code; the handler fields hold ids.
-LoweredCode lower(const Program& program, bool fusion);
+// Lowers `program`'s code; the handler fields hold ids. `functions` are the function records
+// the machine runs with (a host's instance keeps its own copy of the program's), whose real
+// bases the records of other functions' variables point to.
+LoweredCode lower(const Program& program, const FunctionInfo* functions, bool fusion);
 
 // The inline operation that native handler `native` performs, or InlineOperation::count.
 InlineOperation inlineOperationOf(const NativeHandler& native);

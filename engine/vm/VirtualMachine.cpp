@@ -59,7 +59,7 @@ void VirtualMachine::enterMainFunction() {
 // run's values.
 void VirtualMachine::prepare() {
     if (!lowered_.records.empty()) return;
-    LoweredCode lowered = lower(program, fusionEnabled());
+    LoweredCode lowered = lower(program, functions, fusionEnabled());
     chargeMemory(loweredBytes(lowered));
     lowered_ = std::move(lowered);
 }

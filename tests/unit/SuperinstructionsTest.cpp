@@ -73,8 +73,8 @@ TEST(Superinstructions, EachRowIsFormedWhereItsPatternStands) {
     };
     for (const RowCase& c : cases) {
         Program program = compiled(c.source);
-        EXPECT_EQ(rowsIn(lower(program, true)).count(c.row), 1u) << c.source;
-        LoweredCode plain = lower(program, false);
+        EXPECT_EQ(rowsIn(lower(program, program.functionInfos.data(), true)).count(c.row), 1u) << c.source;
+        LoweredCode plain = lower(program, program.functionInfos.data(), false);
         EXPECT_TRUE(rowsIn(plain).empty()) << c.source;
         EXPECT_EQ(plain.records.size(), instructionCount(program)) << c.source;
     }
@@ -93,7 +93,7 @@ TEST(Superinstructions, ARunNeverSpansAJumpTarget) {
     a.op(OpCode::CallNativeReal, 0);
     a.var(OpCode::StoreReal, 0);
     a.patch(a.op(OpCode::Jump, 0), middle);
-    LoweredCode lowered = lower(a.program, true);
+    LoweredCode lowered = lower(a.program, a.program.functionInfos.data(), true);
     const Record& jump = lowered.records.back();
     ASSERT_NE(jump.target, nullptr);
     EXPECT_EQ(jump.target->offset, static_cast<uint32_t>(middle));
