@@ -12,9 +12,9 @@
 #endif
 
 // The real operators and the cheapest real functions, as plain arithmetic and as native
-// handlers built from it. The library registers these very handlers; the interpreter
-// recognises them by their function pointers and applies the same arithmetic in place, which
-// saves the call that dominates arithmetic-heavy scripts. A script's meaning is therefore the
+// handlers built from it. The library registers these very handlers; the lowering recognises
+// them by their function pointers, and the interpreter applies the same arithmetic in place,
+// which saves the call that dominates arithmetic-heavy scripts. A script's meaning is therefore the
 // same whichever way an operation runs.
 namespace Norv {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/vm/CodeBuffer.h"
+#include "engine/vm/Lowering.h"
 #include "engine/vm/VirtualMachine.h"
 
 namespace Norv {
