@@ -508,6 +508,14 @@ extra_ClearRealOuter:
     fused_##row##_##op : top -= 2;                       \
     NORV_OUTER_REAL() = RealOperation::op(top[0], top[1]); \
     NORV_NEXT();
+#define NORV_FUSED_OperationWithElement(op, row)                                                 \
+    fused_##row##_##op : {                                                                      \
+        const RealArray* array = variable<Type::RealArray>(*this, *r);                           \
+        uint32_t i;                                                                              \
+        NORV_INDEX(i, NORV_LOCAL(2), array->items.size(), stepOffset(Superinstruction::row, 2), checkedIndex); \
+        top[-1] = RealOperation::op(top[-1], array->items[i]);                                   \
+        NORV_NEXT();                                                                             \
+    }
 #define NORV_FUSED_CompareJump(op, row) \
     fused_##row##_##op : top -= 2;      \
     NORV_BRANCH(!Holds::op(top[0], top[1]));
@@ -521,6 +529,7 @@ extra_ClearRealOuter:
     NORV_FUSED_BINARY_OPERATIONS(NORV_FUSED_OperationStore, OperationStore)
     NORV_ARITHMETIC_OPERATIONS(NORV_FUSED_OperationStoreOuter, OperationStoreOuter)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_CompareJump, CompareJump)
+    NORV_ARITHMETIC_OPERATIONS(NORV_FUSED_OperationWithElement, OperationWithElement)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestConstant, TestConstant)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestWithLocal, TestWithLocal)
     NORV_FUSED_BINARY_OPERATIONS(NORV_FUSED_OperationWithLocal, OperationWithLocal)
@@ -581,6 +590,7 @@ fused_ReturnLocal_identity:
 #undef NORV_FUSED_LocalLocalOperation
 #undef NORV_FUSED_OperationStore
 #undef NORV_FUSED_CompareJump
+#undef NORV_FUSED_OperationWithElement
 #undef NORV_FUSED_OperationStoreOuter
 #undef NORV_FUSED_StepAndLoop
 #undef NORV_FUSED_TestWithLocal

@@ -52,6 +52,7 @@ struct PatternStep {
     X(OperationWithLocal, NORV_FUSED_BINARY_OPERATIONS)        \
     X(OperationWithConstant, NORV_FUSED_BINARY_OPERATIONS)     \
     X(OperationStoreElement, NORV_ARITHMETIC_OPERATIONS)       \
+    X(OperationWithElement, NORV_ARITHMETIC_OPERATIONS)        \
     X(ElementOfMatrix, NORV_WITHOUT_OPERATION)                 \
     X(ElementOfArray, NORV_WITHOUT_OPERATION)                  \
     X(ElementKeepingIndex, NORV_WITHOUT_OPERATION)             \
@@ -136,6 +137,8 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         of({{PushReal}, {CallNativeReal, Operation}}),
         // a[i] -= ...; completed
         of({{CallNativeReal, Operation}, {StoreRealArrayElement}, {PopReal}}),
+        // ... * a[i]
+        of({{LoadRealArray}, {LoadReal, LocalVariable}, {IndexRealArray, PopsIndex}, {CallNativeReal, Operation}}),
         // m[i][j]
         of({{LoadRealArray2D}, {LoadReal, LocalVariable}, {IndexRealArray2D, PopsIndex}, {LoadReal, LocalVariable},
             {IndexRealArray, PopsIndex}}),
@@ -207,6 +210,7 @@ static_assert(realStackEffect(Superinstruction::TestConstant) == -1);
 static_assert(realStackEffect(Superinstruction::OperationWithLocal) == 0);
 static_assert(realStackEffect(Superinstruction::OperationStoreElement) == -3);
 static_assert(realStackEffect(Superinstruction::ElementKeepingIndex) == 2);
+static_assert(realStackEffect(Superinstruction::OperationWithElement) == 0);
 
 // Whether the inline operation `op` belongs to the family row `s` is instantiated for.
 constexpr bool inFamily(Superinstruction s, InlineOperation op) {

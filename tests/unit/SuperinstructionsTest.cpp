@@ -65,6 +65,7 @@ TEST(Superinstructions, EachRowIsFormedWhereItsPatternStands) {
         {Superinstruction::CompareJump, "real a, b; if (a + 1 < b * 2) a = 1;"},
         {Superinstruction::TestWithLocal, "real a, b; if (a + 1 < b) a = 1;"},
         {Superinstruction::ElementOfMatrix, "real[][] m; real i, j, x; m = [[1]]; x = m[i][j];"},
+        {Superinstruction::OperationWithElement, "real[] v; real i, x; v = [1]; x = x * v[i];"},
         {Superinstruction::ElementOfArray, "real[] v; real i, x; v = [1]; x = v[i];"},
         {Superinstruction::StorePop, "real a, b; a = b + 1;"},
         {Superinstruction::AppendConstant, "string s; s = s + \"a\";"},
