@@ -29,16 +29,21 @@ void VirtualMachine::growFrame(const FunctionInfo& function) {
 
 // The bases of the interrupted activation of the same function are saved in the frame and come
 // back on return, which is all recursion needs.
-const uint8_t* VirtualMachine::callFunction(int32_t function, const uint8_t* next) {
-    FunctionInfo& info = enterActivation(function, next, realStack.size());
+// The real stack gets the room for everything the function's code pushes, so that those pushes
+// need not check.
+const Record* VirtualMachine::callFunction(int32_t function, const Record* next) {
+    FunctionInfo& info = enterActivation(function, next);
     growFrame(info);
-    return code + info.codeOffset;
+    const FunctionFacts& facts = lowered_.functions[static_cast<size_t>(function)];
+    realStack.reserveRoom(facts.realRoom);
+    return facts.entry;
 }
 
-const uint8_t* VirtualMachine::leaveFunction() {
-    const FunctionInfo& info = functions[frames.top().function];
+const Record* VirtualMachine::leaveFunction() {
+    int32_t function = frames.top().function;
+    const FunctionInfo& info = functions[function];
     realStack.truncate(static_cast<uint32_t>(info.types[Type::Real].base));
-    if (!onlyReals(info)) releaseWindows(info);
+    if (lowered_.functions[static_cast<size_t>(function)].realOnlyLocals < 0) releaseWindows(info);
     return exitActivation();
 }
 

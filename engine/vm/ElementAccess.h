@@ -26,10 +26,10 @@ inline void pushCopy(VirtualMachine& vm, const ValueOf<T>& value) {
 // Index family: the index stays on the real stack when the flag is clear, for an element
 // store that follows.
 template <TypeCode ArrayT, bool Strict>
-inline void indexElement(VirtualMachine& vm, const uint8_t* ip) {
+inline void indexElement(VirtualMachine& vm, const Record& r) {
     double x = vm.realStack.top();
     uint32_t index = Strict ? strictIndex(x) : plainIndex(x);
-    if (ip[12] != 0) vm.realStack.drop();
+    if (r.operands[0] != 0) vm.realStack.drop();
     auto& arrays = stackOf<ArrayT>(vm);
     auto* array = arrays.top();
     checkIndex(index, array->items.size());
@@ -45,6 +45,16 @@ inline auto& uniqueElement(A*& array, uint32_t index) {
     return array->items[index];
 }
 
+// The same with the index still a real.
+template <class A>
+[[gnu::always_inline]] inline auto& uniqueElementAt(A*& array, double x) {
+    makeUnique(array);
+    uint32_t index;
+    if (!isWholeIndexBelow(x, array->items.size(), index)) [[unlikely]]
+        index = checkedIndex(x, array->items.size());
+    return array->items[index];
+}
+
 inline void setElement(String& cell, const String& value) { cell = value; }
 template <class A>
 inline void setElement(A*& cell, A* value) {
@@ -54,33 +64,33 @@ inline void setElement(A*& cell, A* value) {
 // variable[i] = value. A real value shares its stack with the index, so it is popped first and
 // pushed back last; any other value stays on its own stack.
 template <TypeCode ArrayT>
-inline void storeElement(VirtualMachine& vm, const uint8_t* ip) {
+inline void storeElement(VirtualMachine& vm, const Record& r) {
     constexpr TypeCode E = ArrayT - 1;
     if constexpr (E == Type::Real) {
         double value = vm.realStack.pop();
         uint32_t i = plainIndex(vm.realStack.pop());
-        uniqueElement(variable<ArrayT>(vm, ip), i) = value;
+        uniqueElement(variable<ArrayT>(vm, r), i) = value;
         vm.realStack.push(value);
     } else {
         uint32_t i = plainIndex(vm.realStack.pop());
-        setElement(uniqueElement(variable<ArrayT>(vm, ip), i), stackOf<E>(vm).top());
+        setElement(uniqueElement(variable<ArrayT>(vm, r), i), stackOf<E>(vm).top());
     }
 }
 
 // variable[i][j] = value: the outer array is made unique, then row i inside it.
 template <TypeCode MatrixT>
-[[gnu::noinline]] void storeElement2D(VirtualMachine& vm, const uint8_t* ip) {
+[[gnu::noinline]] void storeElement2D(VirtualMachine& vm, const Record& r) {
     constexpr TypeCode E = MatrixT - 2;
     if constexpr (E == Type::Real) {
         double value = vm.realStack.pop();
         uint32_t j = plainIndex(vm.realStack.pop());
         uint32_t i = plainIndex(vm.realStack.pop());
-        uniqueElement(uniqueElement(variable<MatrixT>(vm, ip), i), j) = value;
+        uniqueElement(uniqueElement(variable<MatrixT>(vm, r), i), j) = value;
         vm.realStack.push(value);
     } else {
         uint32_t j = plainIndex(vm.realStack.pop());
         uint32_t i = plainIndex(vm.realStack.pop());
-        uniqueElement(uniqueElement(variable<MatrixT>(vm, ip), i), j) = stackOf<E>(vm).top();
+        uniqueElement(uniqueElement(variable<MatrixT>(vm, r), i), j) = stackOf<E>(vm).top();
     }
 }
 
@@ -88,10 +98,10 @@ template <TypeCode MatrixT>
 // array's elements. The new array sits on its stack before it is filled, so a failed
 // allocation leaves nothing unowned.
 template <TypeCode ArrayT>
-[[gnu::noinline]] void makeArray(VirtualMachine& vm, const uint8_t* ip) {
+[[gnu::noinline]] void makeArray(VirtualMachine& vm, const Record& r) {
     auto& arrays = stackOf<ArrayT>(vm);
     arrays.pushShared(emptyArray<ArrayObject<ArrayT>>());
-    auto n = static_cast<uint32_t>(CodeBuffer::read<int32_t>(ip + 12));
+    auto n = static_cast<uint32_t>(r.operands[0]);
     if (n == 0) return;
     auto*& array = arrays.top();
     makeUnique(array);

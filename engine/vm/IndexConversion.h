@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Norv {
 
 inline constexpr const char* INDEX_OUT_OF_BOUNDS = "Index out of bounds.";
@@ -43,6 +47,33 @@ inline uint32_t strictIndex(double x) {
 // The element count check shared by reads and stores.
 inline void checkIndex(uint32_t index, size_t count) {
     if (index >= count) throwIndexOutOfBounds();
+}
+
+// The usual index, a whole number below the array's element count, found with one conversion
+// and two comparisons. Anything else (fractions, negative numbers, NaN, too large) answers
+// false and takes the conversions above.
+[[gnu::always_inline]] inline bool isWholeIndexBelow(double x, size_t count, uint32_t& index) {
+#if defined(__SSE2__)
+    int64_t whole = _mm_cvttsd_si64(_mm_set_sd(x));  // INT64_MIN for NaN and out of range
+#else
+    int64_t whole = x > -9.2e18 && x < 9.2e18 ? static_cast<int64_t>(x) : -1;
+#endif
+    index = static_cast<uint32_t>(whole);
+    return static_cast<uint64_t>(whole) < count && static_cast<double>(whole) == x;
+}
+
+// The plain conversion followed by the count check.
+[[gnu::noinline]] inline uint32_t checkedIndex(double x, size_t count) {
+    uint32_t index = plainIndex(x);
+    checkIndex(index, count);
+    return index;
+}
+
+// The strict conversion followed by the count check.
+[[gnu::noinline]] inline uint32_t checkedStrictIndex(double x, size_t count) {
+    uint32_t index = strictIndex(x);
+    checkIndex(index, count);
+    return index;
 }
 
 }  // namespace Norv

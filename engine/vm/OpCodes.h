@@ -171,6 +171,13 @@ constexpr OpCode storeOp(TypeCode variableType, int depth) {
     return table[variableType][depth];
 }
 
+// Whether the instruction can leave the real stack higher than before it (a call may return a
+// real), which bounds the stack room a function needs.
+constexpr bool pushesReal(OpCode op) {
+    return op == OpCode::PushReal || op == OpCode::LoadReal || op == OpCode::IndexRealArray ||
+           op == OpCode::CallNativeReal || op == OpCode::CallFunction;
+}
+
 static_assert(makeOp(Type::StringArray2D) == OpCode::MakeStringArray2D);
 static_assert(indexOp(Type::StringArray) == OpCode::IndexStringArray);
 static_assert(callNativeOp(Type::StringArray2D) == OpCode::CallNativeStringArray2D);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Program.h"
+#include "engine/vm/InlineOperations.h"
 #include "engine/vm/VirtualMachine.h"
 
 #include <cmath>
@@ -11,9 +12,9 @@
 #endif
 
 // The real operators and the cheapest real functions, as plain arithmetic and as native
-// handlers built from it. The library registers these very handlers; the interpreter
-// recognises them by their function pointers and applies the same arithmetic in place, which
-// saves the call that dominates arithmetic-heavy scripts. A script's meaning is therefore the
+// handlers built from it. The library registers these very handlers; the lowering recognises
+// them by their function pointers, and the interpreter applies the same arithmetic in place,
+// which saves the call that dominates arithmetic-heavy scripts. A script's meaning is therefore the
 // same whichever way an operation runs.
 namespace Norv {
 
@@ -69,8 +70,8 @@ inline double truth(bool b) { return b ? 1.0 : 0.0; }
 }
 
 // The remainder by a divisor that isWholeDivisor accepts. Only the dividend is tested, which is
-// all that a remainder by such a constant of the code needs (checked when the run's targets
-// were chosen).
+// all that a remainder by such a constant of the code needs (checked when the code was
+// lowered).
 [[gnu::always_inline]] inline double remainderByWhole(double l, double r) {
     int32_t li = truncateToInt32(l);
     if (li > 0 && static_cast<double>(li) == l) return li % static_cast<int32_t>(r);
@@ -81,48 +82,34 @@ inline double truth(bool b) { return b ? 1.0 : 0.0; }
     return isWholeDivisor(r) ? remainderByWhole(l, r) : wideRemainder(l, r);
 }
 
-[[gnu::always_inline]] inline double equal(double l, double r) { return truth(l == r); }
-[[gnu::always_inline]] inline double notEqual(double l, double r) { return truth(l != r); }
-[[gnu::always_inline]] inline double greater(double l, double r) { return truth(l > r); }
-[[gnu::always_inline]] inline double less(double l, double r) { return truth(l < r); }
-[[gnu::always_inline]] inline double greaterEqual(double l, double r) { return truth(l >= r); }
-[[gnu::always_inline]] inline double lessEqual(double l, double r) { return truth(l <= r); }
+}  // namespace RealOperation
+
+// The comparisons as conditions, for the branches that test them without making a real of
+// the outcome first.
+namespace Holds {
+[[gnu::always_inline]] inline bool equal(double l, double r) { return l == r; }
+[[gnu::always_inline]] inline bool notEqual(double l, double r) { return l != r; }
+[[gnu::always_inline]] inline bool greater(double l, double r) { return l > r; }
+[[gnu::always_inline]] inline bool less(double l, double r) { return l < r; }
+[[gnu::always_inline]] inline bool greaterEqual(double l, double r) { return l >= r; }
+[[gnu::always_inline]] inline bool lessEqual(double l, double r) { return l <= r; }
+}  // namespace Holds
+
+namespace RealOperation {
+
+[[gnu::always_inline]] inline double equal(double l, double r) { return truth(Holds::equal(l, r)); }
+[[gnu::always_inline]] inline double notEqual(double l, double r) { return truth(Holds::notEqual(l, r)); }
+[[gnu::always_inline]] inline double greater(double l, double r) { return truth(Holds::greater(l, r)); }
+[[gnu::always_inline]] inline double less(double l, double r) { return truth(Holds::less(l, r)); }
+[[gnu::always_inline]] inline double greaterEqual(double l, double r) { return truth(Holds::greaterEqual(l, r)); }
+[[gnu::always_inline]] inline double lessEqual(double l, double r) { return truth(Holds::lessEqual(l, r)); }
 [[gnu::always_inline]] inline double logicalAnd(double l, double r) { return truth(isTrue(l) && isTrue(r)); }
 [[gnu::always_inline]] inline double logicalOr(double l, double r) { return truth(isTrue(l) || isTrue(r)); }
 [[gnu::always_inline]] inline double logicalXor(double l, double r) { return truth(isTrue(l) != isTrue(r)); }
 
 }  // namespace RealOperation
 
-// The operations the interpreter runs inline, each once: UNARY(name) for real -> real,
-// BINARY(name) for real, real -> real. The interpreter expands this list into its jump targets.
-#define NORV_INLINE_REAL_OPERATIONS(UNARY, BINARY)                                               \
-    UNARY(identity) UNARY(negate) UNARY(logicalNot) UNARY(squareRoot) UNARY(square) BINARY(add) \
-    BINARY(subtract) BINARY(multiply) BINARY(divide) BINARY(remainderOf) BINARY(equal)              \
-    BINARY(notEqual) BINARY(greater) BINARY(less) BINARY(greaterEqual) BINARY(lessEqual)          \
-    BINARY(logicalAnd) BINARY(logicalOr) BINARY(logicalXor)
 
-// Families the interpreter fuses across two operations: X(operation, extra) for each member,
-// `extra` passed through so that one family can be crossed with another.
-#define NORV_ARITHMETIC_OPERATIONS(X, extra) \
-    X(add, extra) X(subtract, extra) X(multiply, extra) X(divide, extra) X(remainderOf, extra)
-#define NORV_COMPARISON_OPERATIONS(X, extra)                                                   \
-    X(equal, extra) X(notEqual, extra) X(greater, extra) X(less, extra) X(greaterEqual, extra) \
-    X(lessEqual, extra)
-// Unary operations whose result is commonly compared: sqr(i) <= n, -x < y.
-#define NORV_MEASURING_OPERATIONS(X, extra) X(negate, extra) X(squareRoot, extra) X(square, extra)
-// The step of a counted loop: i += 1, i -= 2.
-#define NORV_STEP_OPERATIONS(X, extra) X(add, extra) X(subtract, extra)
-// The outer operation of a compound assignment (a op= b op c) or of `a op b op c`.
-#define NORV_ACCUMULATING_OPERATIONS(X, extra) X(add, extra) X(subtract, extra) X(multiply, extra)
-
-// Position of each operation in NORV_INLINE_REAL_OPERATIONS.
-enum class InlineOperation : int {
-#define NORV_INLINE_NAME(name) name,
-    NORV_INLINE_REAL_OPERATIONS(NORV_INLINE_NAME, NORV_INLINE_NAME)
-#undef NORV_INLINE_NAME
-    count
-};
-inline constexpr int INLINE_OPERATION_COUNT = static_cast<int>(InlineOperation::count);
 
 // The result replaces the operand in place.
 template <double (*F)(double)>

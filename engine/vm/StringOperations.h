@@ -4,8 +4,8 @@
 #include "engine/vm/VirtualMachine.h"
 
 // String concatenation, the string operator that loops build text with. The library registers
-// this very handler; the interpreter recognises it by its function pointer and runs it inline,
-// also fused with the push of its right operand, as it does the real operations.
+// this very handler; the lowering recognises it by its function pointer, so that a
+// superinstruction appends a constant or a variable without pushing it first.
 namespace Norv {
 
 // The right operand is popped and appended onto the left one where it lies on the stack.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/vm/CodeBuffer.h"
+#include "engine/vm/Lowering.h"
 #include "engine/vm/VirtualMachine.h"
 
 namespace Norv {
@@ -21,12 +21,13 @@ auto& stackOf(VirtualMachine& vm) {
 template <TypeCode T>
 using ValueOf = std::remove_reference_t<decltype(stackOf<T>(std::declval<VirtualMachine&>()).top())>;
 
-// The variable named by the (slot, function) operands of the instruction at `ip`: an entry of
-// the stack of its type, counted from the base of the function's most recent activation.
+// The variable named by the (slot, function) operands `k` and `k + 1` of a lowered record: an
+// entry of the stack of its type, counted from the base of the function's most recent
+// activation.
 template <TypeCode T>
-ValueOf<T>& variable(VirtualMachine& vm, const uint8_t* ip) {
-    auto slot = CodeBuffer::read<int32_t>(ip + 12);
-    auto function = CodeBuffer::read<int32_t>(ip + 16);
+ValueOf<T>& variable(VirtualMachine& vm, const Record& r, int k = 0) {
+    int32_t slot = r.operands[k];
+    int32_t function = r.operands[k + 1];
     return stackOf<T>(vm).at(static_cast<uint32_t>(vm.functions[function].types[T].base + slot));
 }
 

@@ -52,6 +52,16 @@ void VirtualMachine::enterMainFunction() {
     FunctionInfo& main = functions[0];
     for (auto& perType : main.types) perType.base = 0;
     growFrame(main);
+    realStack.reserveRoom(lowered_.functions[0].realRoom);
+}
+
+// The lowered code lives as long as the machine and grows with the program: it counts like the
+// run's values.
+void VirtualMachine::prepare() {
+    if (!lowered_.records.empty()) return;
+    LoweredCode lowered = lower(program, functions, fusionEnabled());
+    chargeMemory(loweredBytes(lowered));
+    lowered_ = std::move(lowered);
 }
 
 // 64-bit arithmetic throughout: the process's processor time passes 2^31 microseconds after

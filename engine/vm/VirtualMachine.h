@@ -4,6 +4,7 @@
 #include "engine/core/MemoryBudget.h"
 #include "engine/core/Program.h"
 #include "engine/core/String.h"
+#include "engine/vm/Lowering.h"
 #include "engine/vm/RuntimeValues.h"
 #include "engine/vm/VmStack.h"
 
@@ -24,7 +25,8 @@ inline constexpr const char* SCRIPT_CANCELLED = "Script cancelled.";
 // One activation of a script function. Frame 0 (the main function) sets only `function`.
 struct CallFrame {
     int32_t function = 0;
-    int32_t returnIp = 0;
+    int32_t callerRealBase = 0;         // the caller's real base, which its code runs on again
+    const Record* returnTo = nullptr;  // the lowered record where the caller continues
     std::array<int32_t, VALUE_TYPE_COUNT> savedBase{};
 };
 
@@ -71,9 +73,9 @@ public:
     VmStack<StringArray*> stringArrayStack;
     VmStack<StringArray2D*> stringArray2DStack;
 
-    // Seams for tests and the fuzzer, consulted only at the check before each block of 1000
-    // instructions. The budget (0 = none) ends the run as a time-out once that many
-    // instructions have run, rounded up to a whole block.
+    // Seams for tests and the fuzzer, consulted only at the clock checks. The budget (0 = none)
+    // ends the run as a time-out once that many instructions have run, counted as the checks
+    // count them (see interpret) and rounded up to a whole block of 1000.
     ProcessorClock processorClock = &processorMicroseconds;
     uint64_t instructionBudget = 0;
 
@@ -100,8 +102,10 @@ public:
 
 private:
     void enterMainFunction();
+    // Lowers the program on its first run and charges the lowered code to the budget.
+    void prepare();
     // `checkFirst`: the clock check comes before the first instruction, else after 1000.
-    void interpret(const uint8_t* start, bool checkFirst);
+    void interpret(const Record* start, bool checkFirst);
     template <class Body>
     bool guarded(Body body, bool keepGlobals, ErrorReport& report);
     void checkTime(uint64_t executed);
@@ -113,25 +117,24 @@ private:
 
     // Adds the activation's locals (parameters are already on the stacks) to every stack.
     void growFrame(const FunctionInfo& function);
-    FunctionInfo& enterActivation(int32_t function, const uint8_t* next, uint32_t realCount);
-    const uint8_t* exitActivation();
+    FunctionInfo& enterActivation(int32_t function, const Record* next);
+    const Record* exitActivation();
     // Returns where execution continues.
-    const uint8_t* callFunction(int32_t function, const uint8_t* next);
+    const Record* callFunction(int32_t function, const Record* next);
     // Pops the current activation (its result, if any, already taken off its stack).
-    const uint8_t* leaveFunction();
+    const Record* leaveFunction();
     void releaseWindows(const FunctionInfo& function);
     template <TypeCode T>
-    const uint8_t* returnWith();
+    const Record* returnWith();
 
     static constexpr int64_t NOT_STARTED = INT64_MIN;
     int64_t startTime_ = 0;  // processor time at the start of the run, or NOT_STARTED
     int64_t limit_ = 0;      // microseconds of processor time the run may use
     std::optional<MemoryBudget> budget_;  // from execute on; calls share it
-    // Worked out by the first interpret and kept for later calls: the jump target of each
-    // instruction, and by function its real locals when it has only real variables, else -1.
-    std::vector<const void*> targets_;
-    std::vector<int> inlineOps_;  // by native: its inline real operation, or -1
-    std::vector<int32_t> realLocals_;
+    // Made by the first run and kept for later calls; its handlers are resolved to addresses
+    // by the first interpret.
+    LoweredCode lowered_;
+    bool handlersResolved_ = false;
     std::array<String, 128> asciiCharacters_;
 };
 

@@ -115,6 +115,9 @@ public:
         }
     }
 
+    // Makes room for `n` more entries, so that pushes up to that many need not check.
+    void reserveRoom(uint32_t n) { reserve(uint64_t{count_} + n); }
+
     // Adds `n` entries without a defined value (reals only: the code clears them before use).
     void growUninitialized(uint32_t n) {
         static_assert(std::is_trivially_copyable_v<T>);

@@ -1,0 +1,229 @@
+#pragma once
+
+#include "engine/vm/OpCodes.h"
+#include "engine/vm/InlineOperations.h"
+
+#include <array>
+#include <cstdint>
+
+// Superinstructions: short runs of instructions that the lowering replaces by one record. Each
+// is one row of the table below plus one handler in the interpreter; the matcher, the length,
+// the offsets of the steps and the stack effect all derive from the row.
+namespace Norv {
+
+// What a step of a pattern demands beyond its opcode.
+enum class StepCondition : uint8_t {
+    None,
+    LocalVariable,  // a real variable of the function the code belongs to
+    OuterVariable,  // a real variable of another function (an enclosing one, or the globals)
+    SameVariable,   // the real variable of the pattern's first step
+    Operation,      // an inline real operation of the row's family
+    Remainder,      // the inline remainder operation, whatever the row's family
+    Concatenation,  // the native call of string concatenation
+    WholeDivisor,   // a constant that is a whole number in [1, 2^31), a remainder's fast divisor
+    PopsIndex,      // an Index instruction that removes its index
+    KeepsIndex,     // an Index instruction that leaves its index for an element store
+    ForwardJump,    // a jump that does not go back (backward jumps check the clock)
+    BackwardJump,   // a jump back: the clock's check
+    FromReals,      // a return from a function, not the main one, whose variables are all reals
+};
+
+struct PatternStep {
+    OpCode op;
+    StepCondition condition = StepCondition::None;
+};
+
+// Rows: name and the family of inline operations it is instantiated for (one handler per
+// member); rows without an operation are instantiated once, under identity.
+#define NORV_SUPERINSTRUCTIONS(X)                              \
+    X(StepAndLoop, NORV_STEP_OPERATIONS)                       \
+    X(AccumulateRemainder, NORV_ACCUMULATING_OPERATIONS)       \
+    X(StepLocal, NORV_STEP_OPERATIONS)                         \
+    X(TestLocalConstant, NORV_COMPARISON_OPERATIONS)           \
+    X(TestLocalLocal, NORV_COMPARISON_OPERATIONS)              \
+    X(RemainderByWhole, NORV_WITHOUT_OPERATION)                \
+    X(LocalConstantOperation, NORV_FUSED_BINARY_OPERATIONS)    \
+    X(LocalLocalOperation, NORV_FUSED_BINARY_OPERATIONS)       \
+    X(OperationStore, NORV_FUSED_BINARY_OPERATIONS)            \
+    X(OperationStoreOuter, NORV_ARITHMETIC_OPERATIONS)         \
+    X(CompareJump, NORV_COMPARISON_OPERATIONS)                 \
+    X(TestConstant, NORV_COMPARISON_OPERATIONS)                \
+    X(TestWithLocal, NORV_COMPARISON_OPERATIONS)               \
+    X(OperationWithLocal, NORV_FUSED_BINARY_OPERATIONS)        \
+    X(OperationWithConstant, NORV_FUSED_BINARY_OPERATIONS)     \
+    X(OperationStoreElement, NORV_ARITHMETIC_OPERATIONS)       \
+    X(OperationWithElement, NORV_ARITHMETIC_OPERATIONS)        \
+    X(ElementOfMatrix, NORV_WITHOUT_OPERATION)                 \
+    X(ElementOfArray, NORV_WITHOUT_OPERATION)                  \
+    X(ElementKeepingIndex, NORV_WITHOUT_OPERATION)             \
+    X(StorePop, NORV_WITHOUT_OPERATION)                        \
+    X(AppendConstant, NORV_WITHOUT_OPERATION)                  \
+    X(AppendVariable, NORV_WITHOUT_OPERATION)                  \
+    X(ReturnLocal, NORV_WITHOUT_OPERATION)
+
+#define NORV_FUSED_BINARY_OPERATIONS(X, extra) NORV_ARITHMETIC_OPERATIONS(X, extra) NORV_COMPARISON_OPERATIONS(X, extra)
+#define NORV_WITHOUT_OPERATION(X, extra) X(identity, extra)
+#define NORV_ACCUMULATING_OPERATIONS(X, extra) X(add, extra) X(subtract, extra) X(multiply, extra)
+
+enum class Superinstruction : uint8_t {
+#define NORV_ROW_NAME(name, family) name,
+    NORV_SUPERINSTRUCTIONS(NORV_ROW_NAME)
+#undef NORV_ROW_NAME
+};
+
+inline constexpr int SUPERINSTRUCTION_COUNT = 0
+#define NORV_ROW_COUNT(name, family) +1
+    NORV_SUPERINSTRUCTIONS(NORV_ROW_COUNT)
+#undef NORV_ROW_COUNT
+    ;
+
+inline constexpr int MAX_PATTERN_LENGTH = 7;
+
+// A row's pattern; steps past `length` are unused.
+struct Pattern {
+    std::array<PatternStep, MAX_PATTERN_LENGTH> steps;
+    int length;
+};
+
+namespace PatternBuilding {
+constexpr Pattern of(std::initializer_list<PatternStep> steps) {
+    Pattern p{};
+    p.length = 0;
+    for (PatternStep s : steps) p.steps[static_cast<size_t>(p.length++)] = s;
+    return p;
+}
+using enum OpCode;
+using enum StepCondition;
+}  // namespace PatternBuilding
+
+// In Superinstruction order. The matcher tries them in this order, so a longer run comes before
+// one that starts like it.
+inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
+    using namespace PatternBuilding;
+    return std::array<Pattern, SUPERINSTRUCTION_COUNT>{
+        // a for loop's step and its jump back
+        of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {StoreReal, SameVariable},
+            {PopReal}, {Jump, BackwardJump}}),
+        // s += i % 7 as a statement
+        of({{LoadReal, LocalVariable}, {LoadReal, LocalVariable}, {PushReal, WholeDivisor}, {CallNativeReal, Remainder},
+            {CallNativeReal, Operation}, {StoreReal, SameVariable}, {PopReal}}),
+        // i += c as a statement
+        of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {StoreReal, SameVariable},
+            {PopReal}}),
+        // while (i < c)
+        of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {JumpIfFalse, ForwardJump}}),
+        // while (i < n)
+        of({{LoadReal, LocalVariable}, {LoadReal, LocalVariable}, {CallNativeReal, Operation},
+            {JumpIfFalse, ForwardJump}}),
+        // i % 7
+        of({{LoadReal, LocalVariable}, {PushReal, WholeDivisor}, {CallNativeReal, Remainder}}),
+        // i - 1
+        of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}}),
+        // a * b
+        of({{LoadReal, LocalVariable}, {LoadReal, LocalVariable}, {CallNativeReal, Operation}}),
+        // ... + ...; stored as a statement
+        of({{CallNativeReal, Operation}, {StoreReal, LocalVariable}, {PopReal}}),
+        // ... + ...; stored in an enclosing function's variable
+        of({{CallNativeReal, Operation}, {StoreReal, OuterVariable}, {PopReal}}),
+        // if (... < ...)
+        of({{CallNativeReal, Operation}, {JumpIfFalse, ForwardJump}}),
+        // if (... == 0)
+        of({{PushReal}, {CallNativeReal, Operation}, {JumpIfFalse, ForwardJump}}),
+        // if (... <= x)
+        of({{LoadReal, LocalVariable}, {CallNativeReal, Operation}, {JumpIfFalse, ForwardJump}}),
+        // ... * mag
+        of({{LoadReal, LocalVariable}, {CallNativeReal, Operation}}),
+        // ... * 2
+        of({{PushReal}, {CallNativeReal, Operation}}),
+        // a[i] -= ...; completed
+        of({{CallNativeReal, Operation}, {StoreRealArrayElement}, {PopReal}}),
+        // ... * a[i]
+        of({{LoadRealArray}, {LoadReal, LocalVariable}, {IndexRealArray, PopsIndex}, {CallNativeReal, Operation}}),
+        // m[i][j]
+        of({{LoadRealArray2D}, {LoadReal, LocalVariable}, {IndexRealArray2D, PopsIndex}, {LoadReal, LocalVariable},
+            {IndexRealArray, PopsIndex}}),
+        // a[i]
+        of({{LoadRealArray}, {LoadReal, LocalVariable}, {IndexRealArray, PopsIndex}}),
+        // a[i] as the start of a[i] -= ...
+        of({{LoadRealArray}, {LoadReal, LocalVariable}, {IndexRealArray, KeepsIndex}}),
+        // x = ...; as a statement
+        of({{StoreReal, LocalVariable}, {PopReal}}),
+        // ... + " "
+        of({{PushString}, {CallNativeString, Concatenation}}),
+        // ... + s
+        of({{LoadString}, {CallNativeString, Concatenation}}),
+        // return n
+        of({{LoadReal, LocalVariable}, {ReturnReal, FromReals}}),
+    };
+}();
+
+constexpr const Pattern& patternOf(Superinstruction s) { return PATTERNS[static_cast<size_t>(s)]; }
+
+// Byte offset of step `k` from the start of the run, for reporting errors at the step that
+// raised them.
+constexpr uint32_t stepOffset(Superinstruction s, int k) {
+    uint32_t offset = 0;
+    for (int i = 0; i < k; ++i) offset += sizeOf(patternOf(s).steps[static_cast<size_t>(i)].op);
+    return offset;
+}
+
+constexpr uint32_t byteLength(Superinstruction s) { return stepOffset(s, patternOf(s).length); }
+
+// What a step does to the height of the real stack, for the instructions patterns use (binary
+// operations only: no row takes a unary one).
+constexpr int realStackEffect(PatternStep step) {
+    switch (step.op) {
+        case OpCode::LoadReal:
+        case OpCode::PushReal: return 1;
+        case OpCode::IndexRealArray: return step.condition == StepCondition::KeepsIndex ? 1 : 0;
+        case OpCode::CallNativeReal:
+        case OpCode::PopReal:
+        case OpCode::JumpIfFalse:
+        case OpCode::StoreRealArrayElement:
+        case OpCode::IndexRealArray2D: return -1;
+        case OpCode::ReturnReal: return -1;
+        default: return 0;
+    }
+}
+
+// The net change of the real stack over a whole run, which its handler must reproduce.
+constexpr int realStackEffect(Superinstruction s) {
+    int effect = 0;
+    for (int i = 0; i < patternOf(s).length; ++i) effect += realStackEffect(patternOf(s).steps[static_cast<size_t>(i)]);
+    return effect;
+}
+
+static_assert(byteLength(Superinstruction::StepLocal) == 88);
+static_assert(byteLength(Superinstruction::AccumulateRemainder) == 124);
+static_assert(realStackEffect(Superinstruction::AccumulateRemainder) == 0);
+static_assert(realStackEffect(Superinstruction::RemainderByWhole) == 1);
+static_assert(byteLength(Superinstruction::ElementOfMatrix) == 92);
+static_assert(realStackEffect(Superinstruction::StepLocal) == 0);
+static_assert(realStackEffect(Superinstruction::TestLocalConstant) == 0);
+static_assert(realStackEffect(Superinstruction::LocalConstantOperation) == 1);
+static_assert(realStackEffect(Superinstruction::OperationStore) == -2);
+static_assert(realStackEffect(Superinstruction::CompareJump) == -2);
+static_assert(realStackEffect(Superinstruction::ElementOfMatrix) == 1);
+static_assert(realStackEffect(Superinstruction::ElementOfArray) == 1);
+static_assert(realStackEffect(Superinstruction::StorePop) == -1);
+static_assert(realStackEffect(Superinstruction::TestConstant) == -1);
+static_assert(realStackEffect(Superinstruction::OperationWithLocal) == 0);
+static_assert(realStackEffect(Superinstruction::OperationStoreElement) == -3);
+static_assert(realStackEffect(Superinstruction::ElementKeepingIndex) == 2);
+static_assert(realStackEffect(Superinstruction::OperationWithElement) == 0);
+
+// Whether the inline operation `op` belongs to the family row `s` is instantiated for.
+constexpr bool inFamily(Superinstruction s, InlineOperation op) {
+    constexpr auto table = [] {
+        std::array<std::array<bool, INLINE_OPERATION_COUNT>, SUPERINSTRUCTION_COUNT> t{};
+#define NORV_MEMBER(name, row) t[static_cast<size_t>(row)][static_cast<size_t>(InlineOperation::name)] = true;
+#define NORV_ROW_MEMBERS(name, family) family(NORV_MEMBER, Superinstruction::name)
+        NORV_SUPERINSTRUCTIONS(NORV_ROW_MEMBERS)
+#undef NORV_ROW_MEMBERS
+#undef NORV_MEMBER
+        return t;
+    }();
+    return table[static_cast<size_t>(s)][static_cast<size_t>(op)];
+}
+
+}  // namespace Norv
