@@ -4,8 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh app
 
-profile=$(scripts/profile.sh)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DNORV_PROFILE_USE="$profile"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$(nproc)"
 if [ -x build/app/norv-demo ]; then
   exec build/app/norv-demo

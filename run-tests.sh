@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# Sets up this machine, builds everything and runs the whole test suite: the release build
-# (optimized with the execution profile that scripts/profile.sh records),
+# Sets up this machine, builds everything and runs the whole test suite: the release build,
 # a host project built against the installed package, the threading test under
 # ThreadSanitizer, then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
@@ -8,8 +7,7 @@ cd "$(dirname "$0")"
 scripts/setup.sh app test
 
 jobs=$(nproc)
-profile=$(scripts/profile.sh)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DNORV_PROFILE_USE="$profile"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 

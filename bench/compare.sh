@@ -26,9 +26,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 if [ -z "${NORV:-}" ]; then
-  profile=$(scripts/profile.sh)
-  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DNORV_BUILD_APP=OFF -DNORV_BUILD_BENCH=OFF \
-        -DNORV_PROFILE_USE="$profile" >/dev/null
+  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DNORV_BUILD_APP=OFF -DNORV_BUILD_BENCH=OFF >/dev/null
   cmake --build build-bench --target norv -j "$(nproc)" >/dev/null
   NORV=build-bench/norv
 fi
