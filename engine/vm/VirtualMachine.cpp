@@ -42,7 +42,7 @@ VirtualMachine::VirtualMachine(Program& compiled)
       natives(compiled.natives.data()),
       functions(compiled.functionInfos.data()) {}
 
-// The members go in reverse order of declaration, which is the specified release order.
+// The members go in reverse order of declaration, which is the order they must be released in.
 VirtualMachine::~VirtualMachine() = default;
 
 // Frame 0 and the globals: the bottom of every value stack. Reals are left undefined because

@@ -78,7 +78,6 @@ TEST(FormatReal, Examples) {
             << c.value << " (" << static_cast<int>(c.mode) << ", " << c.min << ", " << c.max << ")";
 }
 
-// Huge mantissas and overflowing powers of ten have no specified text, only no failure.
 // The layout rules applied one step at a time with the library's pow and log10, for numbers
 // whose mantissa fits 64 bits: the fast writer must give the same text for every precision.
 std::string stepwiseText(double x, uint32_t minDecimals, uint32_t maxDecimals, RealFormat mode) {
@@ -122,6 +121,7 @@ TEST(FormatReal, EveryPrecisionFollowsTheLayoutSteps) {
                 }
 }
 
+// Huge mantissas and overflowing powers of ten have no fixed text here, only no failure.
 TEST(FormatReal, ExtremeInputsProduceText) {
     const double values[] = {1e308, 5e-324, 1.7976931348623157e308, 1e-300};
     for (double v : values) {
