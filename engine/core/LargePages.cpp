@@ -1,6 +1,8 @@
 #include "engine/core/LargePages.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 #if __has_include(<sys/mman.h>)
@@ -9,8 +11,22 @@
 
 namespace Norv {
 
+namespace {
+
+// NORV_LARGE_PAGES=0 in the environment leaves all memory in small pages (for comparisons).
+bool largePagesWanted() {
+    static const bool wanted = [] {
+        const char* setting = std::getenv("NORV_LARGE_PAGES");
+        return setting == nullptr || std::strcmp(setting, "0") != 0;
+    }();
+    return wanted;
+}
+
+}  // namespace
+
 void adviseLargePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t size) {
 #ifdef MADV_HUGEPAGE
+    if (!largePagesWanted()) return;
     auto first = reinterpret_cast<std::uintptr_t>(data);
     std::uintptr_t start = (first + LARGE_PAGE_BYTES - 1) & ~(LARGE_PAGE_BYTES - 1);
     std::uintptr_t end = (first + size) & ~(LARGE_PAGE_BYTES - 1);
