@@ -38,8 +38,16 @@ public:
         : program_(program), functions_(functions), fusion_(fusion) {}
 
     LoweredCode run() {
+        // What lowering holds at its peak is charged before it is allocated, for as many
+        // instructions as the code can hold (the shortest is a bare header): a program whose
+        // lowered form does not fit fails here, not after the allocations went past the limit.
+        size_t most = program_.code.size() / INSTRUCTION_HEADER_SIZE + 1;
+        HeldCharge peak({(program_.code.size() / 4 + 1) * sizeof(uint32_t), most * sizeof(Instruction),
+                         most * sizeof(uint32_t), most * sizeof(Record)});
+        instructions_.reserve(most);
         scan();
         describeVariables();
+        lowered_.records.reserve(instructions_.size());
         std::vector<uint32_t> recordOf(instructions_.size(), UINT32_MAX);
         for (size_t i = 0; i < instructions_.size();) {
             recordOf[i] = static_cast<uint32_t>(lowered_.records.size());

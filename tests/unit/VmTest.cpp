@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <limits>
 #include <new>
 
@@ -92,6 +94,36 @@ TEST_F(VmTest, GlobalsBeyondTheBudgetAreReported) {
     EXPECT_FALSE(vm().execute(5, report));
     EXPECT_EQ(report.text, "Error: Internal exception (std::bad_alloc).\n\nLine 1, pos 0:\nx\n^");
     EXPECT_EQ(vm().stringStack.size(), 0u);
+}
+
+// Peak resident memory of this process since the last reset, in KiB (0 where unknown).
+long peakResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+// The lowered form of a long program is many times its code. Lowering charges what it will
+// hold before allocating it, so a program that does not fit fails without the allocations
+// first going past the limit.
+TEST_F(VmTest, LoweringBeyondTheBudgetFailsBeforeAllocating) {
+    for (int i = 0; i < 200'000; ++i) {
+        a.real(1);
+        a.op(OpCode::PopReal);
+    }
+    a.op(OpCode::ReturnVoid);
+    machine = std::make_unique<VirtualMachine>(a.program);
+    constexpr uint64_t LIMIT = uint64_t{16} << 20;
+    vm().memoryLimit = LIMIT;
+    // Writing 5 resets the peak to the present size.
+    bool peakKnown = static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5");
+    long before = peakResidentKiB();
+    EXPECT_FALSE(vm().execute(5, report));
+    EXPECT_EQ(report.text.rfind("Error: Internal exception (std::bad_alloc).", 0), 0u) << report.text;
+    if (!peakKnown || before == 0) GTEST_SKIP() << "no peak resident size to compare";
+    EXPECT_LT(peakResidentKiB() - before, static_cast<long>(LIMIT >> 10));
 }
 
 TEST_F(VmTest, ReturnInMainEndsTheRunAtOnce) {
