@@ -95,7 +95,9 @@ size_t searchBytes(std::string_view text, size_t from, std::string_view pattern)
     for (int failed = 0; failed < FAILED_CANDIDATES; ++failed) {
         at = static_cast<const char*>(memchr(at, pattern[0], static_cast<size_t>(last - at) + 1));
         if (!at) return std::string_view::npos;
-        if (std::memcmp(at + 1, pattern.data() + 1, pattern.size() - 1) == 0)
+        // The second byte first, inline: most candidates fail there.
+        if ((pattern.size() == 1 || at[1] == pattern[1]) &&
+            std::memcmp(at + 1, pattern.data() + 1, pattern.size() - 1) == 0)
             return static_cast<size_t>(at - begin);
         if (at == last) return std::string_view::npos;
         ++at;
@@ -297,9 +299,18 @@ void stringLength(VirtualMachine& vm) {
 // ones.
 void cutToPart(VirtualMachine& vm, String& s, uint32_t start, uint32_t count) {
     if (start == 0 && count >= s.length()) return;
-    if (start >= s.length()) {
+    if (start >= s.length() || count == 0) {
         s = String();
         return;
+    }
+    // One character of a string of one-byte characters: the commonest cut, taken without
+    // working out a range.
+    if (count == 1 && s.byteSize() == s.length()) {
+        char c = s.data()[start];
+        if (static_cast<unsigned char>(c) < 0x80) {
+            s = vm.asciiCharacter(c);
+            return;
+        }
     }
     Range range = rangeOf(s, start, count);
     std::string_view bytes(s.data() + range.begin, range.end - range.begin);

@@ -10,8 +10,8 @@ namespace Norv {
 
 // The right operand is popped and appended onto the left one where it lies on the stack.
 inline void concatenateStrings(VirtualMachine& vm, void*) {
-    String r = vm.stringStack.pop();
-    vm.stringStack.top().append(r);
+    vm.stringStack.fromTop(1).append(vm.stringStack.top());
+    vm.stringStack.drop();
 }
 
 constexpr NativeHandler stringConcatenation() { return {&concatenateStrings, nullptr}; }
