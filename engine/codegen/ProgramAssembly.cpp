@@ -98,6 +98,7 @@ void assemble(CodeGenerator& generator, SyntaxTree& tree, Program& program) {
     generator.releaseLookups();
     writeFunctionTable(generator, program);
     writeCode(generator, program);
+    program.releaseStringIndex();  // the program gains no constants after compiling
 }
 
 }  // namespace Norv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Diagnostics.h"
+#include "engine/core/WordScans.h"
 
 #include <cstdint>
 #include <deque>
@@ -69,6 +70,7 @@ public:
 private:
     bool scan();
     bool skipSpaceAndComments();
+    size_t spacesAt(size_t at) const;  // length of the run of spaces starting at `at`
     void skipLineComment();
     void skipBlockComment();
     void scanToken();
@@ -91,6 +93,7 @@ private:
     Token lookahead_{};
     bool hasLookahead_ = false;
     bool failed_ = false;  // a lexical error has been thrown: the scan stopped inside a token
+    bool wordScans_ = wordScansWanted();
 };
 
 }  // namespace Norv
