@@ -18,24 +18,24 @@ void generateCondition(CodeGenerator& generator, AbstractSyntaxTree_Node_Express
 // each other and be called from the block's statements in any order.
 void generateLocalFunctions(CodeGenerator& generator, const AbstractSyntaxTree_Node_Block& block) {
     auto first = static_cast<int32_t>(generator.functionRecords.size());
-    for (const AbstractSyntaxTree_Node_LocalFunction* function : block.functions) {
+    for (const AbstractSyntaxTree_Node_LocalFunction* function : block.functions()) {
         std::vector<TypeCode> argTypes;
         argTypes.reserve(function->arguments.size());
         for (const VariableDeclaration& argument : function->arguments) argTypes.push_back(argument.type);
         generator.declareFunction(function->name, function->returnType, std::move(argTypes));
     }
     int32_t enclosing = generator.currentFunction;
-    for (size_t i = 0; i < block.functions.size(); ++i) {
+    for (size_t i = 0; i < block.functions().size(); ++i) {
         generator.currentFunction = first + static_cast<int32_t>(i);
-        block.functions[i]->generate(generator, nullptr);
+        block.functions()[i]->generate(generator, nullptr);
     }
     generator.currentFunction = enclosing;
 }
 
 void patchLoopExits(CodeGenerator& generator, const AbstractSyntaxTree_Node_Loop& loop, int32_t continueTarget) {
-    for (const AbstractSyntaxTree_Node_Continue* jump : loop.continues)
+    for (const AbstractSyntaxTree_Node_Continue* jump : loop.continues())
         generator.patchJump(jump->jumpAddress, continueTarget);
-    for (const AbstractSyntaxTree_Node_Break* jump : loop.breaks)
+    for (const AbstractSyntaxTree_Node_Break* jump : loop.breaks())
         generator.patchJump(jump->jumpAddress, generator.codePosition());
 }
 
@@ -45,12 +45,12 @@ void patchLoopExits(CodeGenerator& generator, const AbstractSyntaxTree_Node_Loop
 // resets them on every pass through a loop body.
 void AbstractSyntaxTree_Node_Block::generate(CodeGenerator& generator, TypeCode*) {
     NestingGuard guard(generator, *this);
-    for (const VariableDeclaration& variable : variables)
+    for (const VariableDeclaration& variable : variables())
         generator.declareVariable(variable.name, variable.type, true, {variable.pos, variable.length});
     generateLocalFunctions(generator, *this);
     for (AbstractSyntaxTree_Node* statement : statements) statement->generate(generator, nullptr);
-    for (size_t i = 0; i < variables.size(); ++i) generator.popVariable();
-    for (size_t i = 0; i < functions.size(); ++i) generator.popVisibleFunction();
+    for (size_t i = 0; i < variables().size(); ++i) generator.popVariable();
+    for (size_t i = 0; i < functions().size(); ++i) generator.popVisibleFunction();
 }
 
 // Entered with its own record current. Arguments take the first slots of their types and are
@@ -72,7 +72,7 @@ void AbstractSyntaxTree_Node_IfElse::generate(CodeGenerator& generator, TypeCode
     int32_t toElse = generator.emitJump(OpCode::JumpIfFalse, position());
     thenBlock->generate(generator, nullptr);
     // An else part without statements emits nothing, not even its declarations.
-    if (elseBlock->statements.empty()) {
+    if (elseBlock == nullptr || elseBlock->statements.empty()) {
         generator.patchJump(toElse, generator.codePosition());
         return;
     }

@@ -330,7 +330,6 @@ void Parser::headerStatement(const Token& keywordToken) {
     if (keywordToken.text == "if") {
         auto* node = tree.create<IfElse>(at);
         node->thenBlock = tree.create<Block>(at);
-        node->elseBlock = tree.create<Block>(at);
         pushContext(ContextKind::If, node, node->thenBlock, IfCondition);
     } else if (keywordToken.text == "while") {
         auto* node = tree.create<WhileLoop>(at);
@@ -360,11 +359,11 @@ void Parser::jumpStatement(const Token& keywordToken) {
     AbstractSyntaxTree_Node* jump;
     if (keywordToken.text == "break") {
         auto* node = tree.create<AbstractSyntaxTree_Node_Break>(keywordToken.position());
-        target.breaks.append(tree.batch, node);
+        target.exits(tree.batch).breaks.append(tree.batch, node);
         jump = node;
     } else {
         auto* node = tree.create<AbstractSyntaxTree_Node_Continue>(keywordToken.position());
-        target.continues.append(tree.batch, node);
+        target.exits(tree.batch).continues.append(tree.batch, node);
         jump = node;
     }
     completeStatement(jump);
@@ -401,7 +400,8 @@ void Parser::completeStatement(AbstractSyntaxTree_Node* statement) {
             tokens.next();
             sealBlock(context);
             context.kind = ContextKind::Else;
-            context.block = static_cast<IfElse*>(context.node)->elseBlock;
+            auto* node = static_cast<IfElse*>(context.node);
+            context.block = node->elseBlock = tree.create<Block>(node->position());
             return;
         }
         // A function is no statement: it was added to its block's functions already.
@@ -424,9 +424,13 @@ void Parser::sealBlock(StatementContext& context) {
         list.assign(tree.batch, pending.data() + first, pending.size() - first);
         pending.resize(first);
     };
-    seal(context.block->variables, pendingVariables, context.firstVariable);
-    seal(context.block->functions, pendingFunctions, context.firstFunction);
-    seal(context.block->statements, pendingStatements, context.firstStatement);
+    Block& block = *context.block;
+    if (pendingVariables.size() != context.firstVariable || pendingFunctions.size() != context.firstFunction) {
+        block.declarations = new (tree.batch.allocate(sizeof(BlockDeclarations))) BlockDeclarations{};
+        seal(block.declarations->variables, pendingVariables, context.firstVariable);
+        seal(block.declarations->functions, pendingFunctions, context.firstFunction);
+    }
+    seal(block.statements, pendingStatements, context.firstStatement);
 }
 
 bool Parser::elseFollows() const {

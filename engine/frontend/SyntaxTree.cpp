@@ -74,4 +74,9 @@ void Batch::clear() {
     used = blockSize;
 }
 
+LoopExits& AbstractSyntaxTree_Node_Loop::exits(Batch& batch) {
+    if (exits_ == nullptr) exits_ = new (batch.allocate(sizeof(LoopExits))) LoopExits{};
+    return *exits_;
+}
+
 }  // namespace Norv

@@ -220,15 +220,30 @@ struct VariableDeclaration {
 
 class AbstractSyntaxTree_Node_LocalFunction;
 
+// What a block declares. Most blocks declare nothing, so a block keeps these lists apart and
+// holds them only when it has a declaration.
+struct BlockDeclarations {
+    BatchArray<VariableDeclaration> variables;
+    BatchArray<AbstractSyntaxTree_Node_LocalFunction*> functions;
+};
+
 class AbstractSyntaxTree_Node_Block : public AbstractSyntaxTree_Node {
 public:
     AbstractSyntaxTree_Node_Block(Batch& batch, SourcePosition at)
         : AbstractSyntaxTree_Node(batch, at) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
-    BatchArray<VariableDeclaration> variables;
-    BatchArray<AbstractSyntaxTree_Node_LocalFunction*> functions;
+    const BatchArray<VariableDeclaration>& variables() const { return declarationsOrNone().variables; }
+    const BatchArray<AbstractSyntaxTree_Node_LocalFunction*>& functions() const {
+        return declarationsOrNone().functions;
+    }
+
     BatchArray<AbstractSyntaxTree_Node*> statements;
+    BlockDeclarations* declarations = nullptr;  // null when the block declares nothing
+
+private:
+    static constexpr BlockDeclarations NO_DECLARATIONS{};
+    const BlockDeclarations& declarationsOrNone() const { return declarations ? *declarations : NO_DECLARATIONS; }
 };
 
 class AbstractSyntaxTree_Node_LocalFunction : public AbstractSyntaxTree_Node {
@@ -261,20 +276,36 @@ public:
 
     AbstractSyntaxTree_Node_Expression* condition = nullptr;
     AbstractSyntaxTree_Node_Block* thenBlock = nullptr;
-    AbstractSyntaxTree_Node_Block* elseBlock = nullptr;
+    AbstractSyntaxTree_Node_Block* elseBlock = nullptr;  // null without an else
 };
 
 class AbstractSyntaxTree_Node_Break;
 class AbstractSyntaxTree_Node_Continue;
+
+// The continue and break statements that leave a loop. Most loops have none, so a loop holds
+// these lists only once it has one.
+struct LoopExits {
+    BatchArray<AbstractSyntaxTree_Node_Continue*> continues;
+    BatchArray<AbstractSyntaxTree_Node_Break*> breaks;
+};
 
 class AbstractSyntaxTree_Node_Loop : public AbstractSyntaxTree_Node {
 public:
     AbstractSyntaxTree_Node_Loop(Batch& batch, SourcePosition at)
         : AbstractSyntaxTree_Node(batch, at) {}
 
+    const BatchArray<AbstractSyntaxTree_Node_Continue*>& continues() const { return exitsOrNone().continues; }
+    const BatchArray<AbstractSyntaxTree_Node_Break*>& breaks() const { return exitsOrNone().breaks; }
+    // The exits' lists, made when the first exit is added.
+    LoopExits& exits(Batch& batch);
+
     AbstractSyntaxTree_Node_Block* body = nullptr;
-    BatchArray<AbstractSyntaxTree_Node_Continue*> continues;
-    BatchArray<AbstractSyntaxTree_Node_Break*> breaks;
+
+private:
+    static constexpr LoopExits NO_EXITS{};
+    const LoopExits& exitsOrNone() const { return exits_ ? *exits_ : NO_EXITS; }
+
+    LoopExits* exits_ = nullptr;
 };
 
 class AbstractSyntaxTree_Node_WhileLoop : public AbstractSyntaxTree_Node_Loop {

@@ -117,8 +117,8 @@ TEST(Parser, EmptyScript) {
     EXPECT_TRUE(root.arguments.empty());
     EXPECT_EQ(root.pos, 0u);
     EXPECT_EQ(root.length, 0u);
-    EXPECT_TRUE(root.body->variables.empty());
-    EXPECT_TRUE(root.body->functions.empty());
+    EXPECT_TRUE(root.body->variables().empty());
+    EXPECT_TRUE(root.body->functions().empty());
     EXPECT_TRUE(root.body->statements.empty());
 }
 
@@ -184,8 +184,8 @@ TEST(Parser, Statements) {
         const char* tree;
     } cases[] = {
         {"if (a) b = 1; else b = 2;", "(if a (block (= b 1)) (block (= b 2)))"},
-        {"if (c) x = 1;", "(if c (block (= x 1)) (block))"},
-        {"if (a) if (b) x = 1; else x = 2;", "(if a (block (if b (block (= x 1)) (block (= x 2)))) (block))"},
+        {"if (c) x = 1;", "(if c (block (= x 1)) _)"},
+        {"if (a) if (b) x = 1; else x = 2;", "(if a (block (if b (block (= x 1)) (block (= x 2)))) _)"},
         {"if (a) { } else { }", "(if a (block) (block))"},
         {"if (a) ; else ;", "(if a (block) (block))"},
         {"if (a) x; else if (b) y; else z;", "(if a (block x) (block (if b (block y) (block z))))"},
@@ -207,14 +207,14 @@ TEST(Parser, JumpTargets) {
     auto* outer = as<AbstractSyntaxTree_Node_WhileLoop>(parsed.statement(0));
     auto* inner = as<AbstractSyntaxTree_Node_ForLoop>(outer->body->statements.at(0));
     const auto& jumps = inner->body->statements;
-    ASSERT_EQ(outer->breaks.size(), 1u);
-    ASSERT_EQ(outer->continues.size(), 1u);
-    ASSERT_EQ(inner->breaks.size(), 1u);
-    ASSERT_EQ(inner->continues.size(), 1u);
-    EXPECT_EQ(outer->breaks[0], jumps.at(0));
-    EXPECT_EQ(inner->continues[0], jumps.at(1));
-    EXPECT_EQ(inner->breaks[0], jumps.at(2));
-    EXPECT_EQ(outer->continues[0], jumps.at(3));
+    ASSERT_EQ(outer->breaks().size(), 1u);
+    ASSERT_EQ(outer->continues().size(), 1u);
+    ASSERT_EQ(inner->breaks().size(), 1u);
+    ASSERT_EQ(inner->continues().size(), 1u);
+    EXPECT_EQ(outer->breaks()[0], jumps.at(0));
+    EXPECT_EQ(inner->continues()[0], jumps.at(1));
+    EXPECT_EQ(inner->breaks()[0], jumps.at(2));
+    EXPECT_EQ(outer->continues()[0], jumps.at(3));
 }
 
 TEST(Parser, Declarations) {
@@ -224,7 +224,7 @@ TEST(Parser, Declarations) {
         "function void g() ;\n"
         "function real h() return 1;\n"
         "function string[][] k(real[][] q) { function void inner() { } }\n");
-    const auto& variables = parsed.body().variables;
+    const auto& variables = parsed.body().variables();
     ASSERT_EQ(variables.size(), 4u);
     EXPECT_EQ(variables[0].name, "x");
     EXPECT_EQ(variables[0].pos, 5u);
@@ -234,7 +234,7 @@ TEST(Parser, Declarations) {
     EXPECT_EQ(variables[3].type, Type::StringArray2D);
     EXPECT_TRUE(parsed.body().statements.empty());
 
-    const auto& functions = parsed.body().functions;
+    const auto& functions = parsed.body().functions();
     ASSERT_EQ(functions.size(), 4u);
     const AbstractSyntaxTree_Node_LocalFunction& f = *functions[0];
     EXPECT_EQ(f.name, "f");
@@ -255,18 +255,18 @@ TEST(Parser, Declarations) {
     EXPECT_EQ(print(functions[2]->body), "(block (return 1))");
     EXPECT_EQ(functions[3]->returnType, Type::StringArray2D);
     EXPECT_EQ(functions[3]->arguments.at(0).type, Type::RealArray2D);
-    EXPECT_EQ(functions[3]->body->functions.at(0)->name, "inner");
+    EXPECT_EQ(functions[3]->body->functions().at(0)->name, "inner");
 }
 
 TEST(Parser, DeclarationsGoToTheCurrentBlock) {
     Parsed parsed("while (1) { real x; function void f() { string s; } } if (a) real y;");
     auto* loop = as<AbstractSyntaxTree_Node_WhileLoop>(parsed.statement(0));
-    EXPECT_EQ(loop->body->variables.at(0).name, "x");
-    EXPECT_EQ(loop->body->functions.at(0)->body->variables.at(0).name, "s");
+    EXPECT_EQ(loop->body->variables().at(0).name, "x");
+    EXPECT_EQ(loop->body->functions().at(0)->body->variables().at(0).name, "s");
     EXPECT_TRUE(loop->body->statements.empty());
     auto* branch = as<AbstractSyntaxTree_Node_IfElse>(parsed.statement(1));
-    EXPECT_EQ(branch->thenBlock->variables.at(0).name, "y");
-    EXPECT_TRUE(parsed.body().variables.empty());
+    EXPECT_EQ(branch->thenBlock->variables().at(0).name, "y");
+    EXPECT_TRUE(parsed.body().variables().empty());
 }
 
 TEST(Parser, NodePositions) {
@@ -278,7 +278,7 @@ TEST(Parser, NodePositions) {
     };
     expectAt(branch, 0, 2);
     expectAt(branch->thenBlock, 0, 2);
-    expectAt(branch->elseBlock, 0, 2);
+    EXPECT_EQ(branch->elseBlock, nullptr);
     auto* assignment = as<AbstractSyntaxTree_Node_BinaryOperator>(branch->thenBlock->statements.at(0));
     expectAt(assignment, 11, 1);
     expectAt(assignment->left, 9, 1);
@@ -291,6 +291,9 @@ TEST(Parser, NodePositions) {
     expectAt(loop, 31, 5);
     expectAt(loop->body, 31, 5);
     expectAt(as<AbstractSyntaxTree_Node_ForLoop>(parsed.statement(2))->body, 43, 3);
+    // An else block, made only when an else follows, stands where its if does.
+    Parsed withElse("x; if (a) ; else ;");
+    expectAt(as<AbstractSyntaxTree_Node_IfElse>(withElse.statement(1))->elseBlock, 3, 2);
 }
 
 // Part of the type syntax: suffix reading and the void rule.
@@ -507,7 +510,7 @@ TEST(Parser, HundredThousandNestedBlocksAndStatements) {
     std::string loops;
     for (size_t i = 0; i < depth; ++i) loops += "while (1) ";
     Parsed nestedLoops(loops + "break 100000;");
-    EXPECT_EQ(as<AbstractSyntaxTree_Node_WhileLoop>(nestedLoops.statement(0))->breaks.size(), 1u);
+    EXPECT_EQ(as<AbstractSyntaxTree_Node_WhileLoop>(nestedLoops.statement(0))->breaks().size(), 1u);
 
     expectErrors({{std::string(depth, '{').c_str(), "Braces mismatch.", depth, 0}});
 }
