@@ -46,7 +46,7 @@ void patchLoopExits(CodeGenerator& generator, const AbstractSyntaxTree_Node_Loop
 void AbstractSyntaxTree_Node_Block::generate(CodeGenerator& generator, TypeCode*) {
     NestingGuard guard(generator, *this);
     for (const VariableDeclaration& variable : variables())
-        generator.declareVariable(variable.name, variable.type, true, {variable.pos, variable.length});
+        generator.declareVariable(generator.tree.nameAt(variable.pos), variable.type, true, {variable.pos, variable.length});
     generateLocalFunctions(generator, *this);
     for (AbstractSyntaxTree_Node* statement : statements) statement->generate(generator, nullptr);
     for (size_t i = 0; i < variables().size(); ++i) generator.popVariable();
@@ -59,7 +59,7 @@ void AbstractSyntaxTree_Node_LocalFunction::generate(CodeGenerator& generator, T
     NestingGuard guard(generator, *this);
     generator.startFunctionCode();
     for (const VariableDeclaration& argument : arguments)
-        generator.declareVariable(argument.name, argument.type, false, {argument.pos, argument.length});
+        generator.declareVariable(generator.tree.nameAt(argument.pos), argument.type, false, {argument.pos, argument.length});
     body->generate(generator, nullptr);
     generator.emitDefaultReturn(returnType, position());
     for (size_t i = 0; i < arguments.size(); ++i) generator.popVariable();

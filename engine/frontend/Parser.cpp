@@ -87,6 +87,7 @@ void Parser::parse() {
 // The root function holds the top-level code; its context is braced from the start, so no
 // "}" can close it.
 void Parser::start() {
+    tree.tokenStarts = &tokens.starts;
     auto* root = tree.create<AbstractSyntaxTree_Node_LocalFunction>(SourcePosition{});
     root->body = tree.create<Block>(SourcePosition{});
     contexts.clear();
@@ -273,7 +274,7 @@ void Parser::variableDeclaration(const Token& typeToken) {
         bool last = separator.kind == TokenKind::Semicolon;
         // Reported at the name, so that "real x = 5;" points at x rather than at the "=".
         if (!last && separator.kind != TokenKind::Comma) fail(EXPECTED_DECLARATION_SEPARATOR, name);
-        pendingVariables.push_back({name.pos, name.length, name.text, type});
+        pendingVariables.push_back({name.pos, name.length, type});
         if (last) break;
     }
     completeStatement(nullptr);
@@ -316,7 +317,7 @@ void Parser::readArguments(AbstractSyntaxTree_Node_LocalFunction& function) {
         const Token& separator = tokens.next(END_EXPECTED_ARGUMENT_SEPARATOR);
         bool last = separator.kind == TokenKind::CloseParenthesis;
         if (!last && separator.kind != TokenKind::Comma) fail(EXPECTED_ARGUMENT_SEPARATOR, separator);
-        function.arguments.append(tree.batch, {name.pos, name.length, name.text, type});
+        function.arguments.append(tree.batch, {name.pos, name.length, type});
         if (last) return;
     }
 }

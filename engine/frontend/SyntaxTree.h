@@ -2,6 +2,7 @@
 
 #include "engine/core/Diagnostics.h"
 #include "engine/core/TypeCode.h"
+#include "engine/frontend/TokenStarts.h"
 
 #include <array>
 #include <cstddef>
@@ -211,10 +212,10 @@ public:
     uint32_t length;
 };
 
+// A declared variable or argument; its name is the token at `pos` (SyntaxTree::nameAt).
 struct VariableDeclaration {
     uint32_t pos = 0;
     uint32_t length = 0;
-    NameText name{""};
     TypeCode type = Type::Real;
 };
 
@@ -370,43 +371,38 @@ public:
 
 class AbstractSyntaxTree_Node_Variable : public AbstractSyntaxTree_Node_Expression {
 public:
-    AbstractSyntaxTree_Node_Variable(Batch& batch, SourcePosition at, NameText nameStart)
-        : AbstractSyntaxTree_Node_Expression(batch, at), name(nameStart) {}
+    AbstractSyntaxTree_Node_Variable(Batch& batch, SourcePosition at)
+        : AbstractSyntaxTree_Node_Expression(batch, at) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
     void prepareAssignment(CodeGenerator& generator) override;
     void loadForUpdate(CodeGenerator& generator, TypeCode* resultType) override;
     void store(CodeGenerator& generator, TypeCode valueType, int depth) override;
-
-    NameText name;
 };
 
 class AbstractSyntaxTree_Node_FunctionCall : public AbstractSyntaxTree_Node_Expression {
 public:
-    AbstractSyntaxTree_Node_FunctionCall(Batch& batch, SourcePosition at, NameText nameStart)
-        : AbstractSyntaxTree_Node_Expression(batch, at), name(nameStart) {}
+    AbstractSyntaxTree_Node_FunctionCall(Batch& batch, SourcePosition at)
+        : AbstractSyntaxTree_Node_Expression(batch, at) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
-    NameText name;
     BatchArray<AbstractSyntaxTree_Node_Expression*> arguments;
 };
 
 class AbstractSyntaxTree_Node_UnaryOperator : public AbstractSyntaxTree_Node_Expression {
 public:
-    AbstractSyntaxTree_Node_UnaryOperator(Batch& batch, SourcePosition at, NameText nameStart)
-        : AbstractSyntaxTree_Node_Expression(batch, at), name(nameStart) {}
+    AbstractSyntaxTree_Node_UnaryOperator(Batch& batch, SourcePosition at)
+        : AbstractSyntaxTree_Node_Expression(batch, at) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
-    NameText name;
     AbstractSyntaxTree_Node_Expression* operand = nullptr;
 };
 
 class AbstractSyntaxTree_Node_BinaryOperator : public AbstractSyntaxTree_Node_Expression {
 public:
-    AbstractSyntaxTree_Node_BinaryOperator(Batch& batch, SourcePosition at, NameText nameStart)
-        : AbstractSyntaxTree_Node_Expression(batch, at), name(nameStart) {}
+    AbstractSyntaxTree_Node_BinaryOperator(Batch& batch, SourcePosition at)
+        : AbstractSyntaxTree_Node_Expression(batch, at) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
-    NameText name;
     AbstractSyntaxTree_Node_Expression* left = nullptr;
     AbstractSyntaxTree_Node_Expression* right = nullptr;
 };
@@ -440,6 +436,12 @@ struct SyntaxTree {
     Batch batch;
     AbstractSyntaxTree_Node_LocalFunction* root = nullptr;
     uint32_t functionCount = 0;  // function definitions, the root not counted
+    const TokenStarts* tokenStarts = nullptr;  // the tokenizer's, set by the parser
+
+    // The name of a variable, call or operator node, or of a declaration: the token where it
+    // stands, which nodes do not store.
+    NameText nameAt(uint32_t pos) const { return tokenStarts->at(pos); }
+    NameText nameOf(const AbstractSyntaxTree_Node& node) const { return nameAt(node.pos); }
 
     // Creates a node in this tree's batch.
     template <class Node, class... Args>

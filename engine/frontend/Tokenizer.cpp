@@ -148,6 +148,7 @@ bool Tokenizer::skipSpaceAndComments() {
 }
 
 void Tokenizer::scanToken() {
+    starts.note(index_, at_);
     char c = source_[at_];
     if (isIdentifierStart(c)) {
         scanRun(TokenKind::Identifier, isIdentifierPart);
@@ -281,6 +282,7 @@ void Tokenizer::tokenize(std::string_view source) {
     failed_ = false;
     textLength = characterCount(source);
     decodedStrings.clear();
+    starts.reset(source);
     if (source.starts_with(BYTE_ORDER_MARK)) {
         at_ = BYTE_ORDER_MARK.size();
         index_ = 1;

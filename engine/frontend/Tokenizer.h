@@ -2,6 +2,7 @@
 
 #include "engine/core/Diagnostics.h"
 #include "engine/core/WordScans.h"
+#include "engine/frontend/TokenStarts.h"
 
 #include <cstdint>
 #include <deque>
@@ -66,6 +67,8 @@ public:
     // Contents of the string literals with escapes, which differ from their source text. A
     // deque never moves its elements, so the tokens' views stay valid.
     std::deque<std::string> decodedStrings;
+    // Where each token scanned so far starts, by its character index.
+    TokenStarts starts;
 
 private:
     bool scan();

@@ -83,7 +83,7 @@ TEST(Batch, ClearsAMillionChainedNodesWithoutRecursion) {
     SyntaxTree tree;
     AbstractSyntaxTree_Node_Expression* chain = tree.create<AbstractSyntaxTree_Node_Number>(SourcePosition{}, 1.0);
     for (int i = 0; i < 1000000; ++i) {
-        auto* minus = tree.create<AbstractSyntaxTree_Node_UnaryOperator>(SourcePosition{}, "-");
+        auto* minus = tree.create<AbstractSyntaxTree_Node_UnaryOperator>(SourcePosition{});
         minus->operand = chain;
         chain = minus;
     }

@@ -14,6 +14,11 @@ using Node = AbstractSyntaxTree_Node;
 
 std::string print(const Node* node);
 
+// The tree that print reads names from: nodes keep only where their names stand.
+const SyntaxTree* printedTree = nullptr;
+
+std::string nameOf(const Node* node) { return std::string(printedTree->nameOf(*node)); }
+
 template <class T>
 const T* as(const Node* node) {
     return dynamic_cast<const T*>(node);
@@ -42,11 +47,11 @@ std::string print(const Node* node) {
         return text.str();
     }
     if (auto* n = as<AbstractSyntaxTree_Node_String>(node)) return '"' + std::string(n->text) + '"';
-    if (auto* n = as<AbstractSyntaxTree_Node_Variable>(node)) return std::string(n->name);
-    if (auto* n = as<AbstractSyntaxTree_Node_UnaryOperator>(node)) return list(n->name, {n->operand});
+    if (as<AbstractSyntaxTree_Node_Variable>(node)) return nameOf(node);
+    if (auto* n = as<AbstractSyntaxTree_Node_UnaryOperator>(node)) return list(nameOf(n), {n->operand});
     if (auto* n = as<AbstractSyntaxTree_Node_BinaryOperator>(node))
-        return list(n->name, {n->left, n->right});
-    if (auto* n = as<AbstractSyntaxTree_Node_FunctionCall>(node)) return join("(call " + std::string(n->name), n->arguments, ")");
+        return list(nameOf(n), {n->left, n->right});
+    if (auto* n = as<AbstractSyntaxTree_Node_FunctionCall>(node)) return join("(call " + nameOf(n), n->arguments, ")");
     if (auto* n = as<AbstractSyntaxTree_Node_ArrayAccessor>(node)) return list("at", {n->array, n->index});
     if (auto* n = as<AbstractSyntaxTree_Node_ArrayConstructor>(node))
         return n->elements.empty() ? "[:" + typeName(n->elementType) + "]" : join("[", n->elements, " ]");
@@ -71,7 +76,9 @@ struct Parsed {
     explicit Parsed(std::string_view source) {
         tokens.tokenize(source);
         Parser(tokens, tree).parse();
+        printedTree = &tree;
     }
+    std::string_view name(const VariableDeclaration& declaration) const { return tree.nameAt(declaration.pos); }
     const AbstractSyntaxTree_Node_Block& body() const { return *tree.root->body; }
     const Node* statement(size_t i) const { return body().statements.at(i); }
 };
@@ -178,6 +185,24 @@ TEST(Parser, CallsAndArrayLiterals) {
     for (const Case& c : cases) EXPECT_EQ(shape(c.source), c.tree) << c.source;
 }
 
+// Nodes find their names from their character positions, which fall behind the byte
+// offsets after every character of several bytes: in literals, comments and a byte-order mark.
+TEST(Parser, NamesAfterCharactersOfSeveralBytes) {
+    struct Case {
+        const char* source;
+        const char* tree;
+    } cases[] = {
+        {"x = \"\xC3\xA9\xE2\x82\xAC\" + y; z -= f(\"\xE6\x97\xA5\", w);",
+         "(= x (+ \"\xC3\xA9\xE2\x82\xAC\" y)) (-= z (call f \"\xE6\x97\xA5\" w))"},
+        {"/* \xC3\xBC */ a = b; // \xC3\xB6\n c;", "(= a b) c"},
+        {"\xEF\xBB\xBF" "a = -b;", "(= a (- b))"},
+        {"s = \"\xC3\xA9\\n\" + t;", "(= s (+ \"\xC3\xA9\n\" t))"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shape(c.source), c.tree) << c.source;
+    Parsed parsed("string s; /* \xC3\xA9 */ real x;");
+    EXPECT_EQ(parsed.name(parsed.body().variables().at(1)), "x");
+}
+
 TEST(Parser, Statements) {
     struct Case {
         const char* source;
@@ -226,10 +251,10 @@ TEST(Parser, Declarations) {
         "function string[][] k(real[][] q) { function void inner() { } }\n");
     const auto& variables = parsed.body().variables();
     ASSERT_EQ(variables.size(), 4u);
-    EXPECT_EQ(variables[0].name, "x");
+    EXPECT_EQ(parsed.name(variables[0]), "x");
     EXPECT_EQ(variables[0].pos, 5u);
     EXPECT_EQ(variables[0].length, 1u);
-    EXPECT_EQ(variables[1].name, "y");
+    EXPECT_EQ(parsed.name(variables[1]), "y");
     EXPECT_EQ(variables[2].type, Type::RealArray2D);
     EXPECT_EQ(variables[3].type, Type::StringArray2D);
     EXPECT_TRUE(parsed.body().statements.empty());
@@ -240,9 +265,9 @@ TEST(Parser, Declarations) {
     EXPECT_EQ(f.name, "f");
     EXPECT_EQ(f.returnType, Type::Real);
     ASSERT_EQ(f.arguments.size(), 2u);
-    EXPECT_EQ(f.arguments[0].name, "a");
+    EXPECT_EQ(parsed.name(f.arguments[0]), "a");
     EXPECT_EQ(f.arguments[0].type, Type::Real);
-    EXPECT_EQ(f.arguments[1].name, "b");
+    EXPECT_EQ(parsed.name(f.arguments[1]), "b");
     EXPECT_EQ(f.arguments[1].type, Type::StringArray);
     EXPECT_EQ(f.arguments[1].pos, 74u);
     EXPECT_EQ(print(f.body), "(block (return a))");
@@ -261,11 +286,11 @@ TEST(Parser, Declarations) {
 TEST(Parser, DeclarationsGoToTheCurrentBlock) {
     Parsed parsed("while (1) { real x; function void f() { string s; } } if (a) real y;");
     auto* loop = as<AbstractSyntaxTree_Node_WhileLoop>(parsed.statement(0));
-    EXPECT_EQ(loop->body->variables().at(0).name, "x");
-    EXPECT_EQ(loop->body->functions().at(0)->body->variables().at(0).name, "s");
+    EXPECT_EQ(parsed.name(loop->body->variables().at(0)), "x");
+    EXPECT_EQ(parsed.name(loop->body->functions().at(0)->body->variables().at(0)), "s");
     EXPECT_TRUE(loop->body->statements.empty());
     auto* branch = as<AbstractSyntaxTree_Node_IfElse>(parsed.statement(1));
-    EXPECT_EQ(branch->thenBlock->variables().at(0).name, "y");
+    EXPECT_EQ(parsed.name(branch->thenBlock->variables().at(0)), "y");
     EXPECT_TRUE(parsed.body().variables().empty());
 }
 
