@@ -76,10 +76,8 @@ void CodeGenerator::addBuiltinArgumentType(TypeCode type) {
 void CodeGenerator::declareVariable(std::string_view name, TypeCode type, bool emitClear, SourcePosition at) {
     FunctionRecord& function = current();
     int32_t slot = function.liveCount[type];
-    auto [innermost, added] = innermostVariable.try_emplace(name, 0);
-    int32_t shadowed = added ? -1 : innermost->second;
-    innermost->second = static_cast<int32_t>(scope.size());
-    scope.push_back({name, type, slot, currentFunction, shadowed});
+    scope.push_back({name, type, slot, currentFunction, -1});
+    scope.back().shadowed = innermostVariable.put(static_cast<int32_t>(scope.size() - 1));
     if (emitClear) emitVariable(clearOp(type), scope.back(), at);
     function.liveCount[type] = slot + 1;
     if (function.peakCount[type] < slot + 1) function.peakCount[type] = slot + 1;
@@ -89,23 +87,22 @@ void CodeGenerator::popVariable() {
     const VariableRecord& variable = scope.back();
     --functionRecords[variable.function].liveCount[variable.type];
     if (variable.shadowed < 0)
-        innermostVariable.erase(variable.name);
+        innermostVariable.remove(static_cast<int32_t>(scope.size() - 1));
     else
-        innermostVariable[variable.name] = variable.shadowed;
+        innermostVariable.put(variable.shadowed);
     scope.pop_back();
 }
 
 void CodeGenerator::declareFunction(std::string_view name, TypeCode returnType, std::vector<TypeCode> argTypes) {
     auto index = static_cast<int32_t>(functionRecords.size());
-    auto [innermost, added] = innermostFunction.try_emplace(name, index);
-    FunctionRecord record;
-    if (!added) record.shadowed = std::exchange(innermost->second, index);
     visibleFunctions.push_back(index);
+    FunctionRecord record;
     record.name = name;
     record.returnType = returnType;
     record.argTypes = std::move(argTypes);
     record.enclosing = currentFunction;
     functionRecords.push_back(std::move(record));
+    functionRecords.back().shadowed = innermostFunction.put(index);
     functionRecords.back().shadowedSignature = visibleSignatures.link(index);
 }
 
@@ -123,15 +120,15 @@ void CodeGenerator::popVisibleFunction() {
     const FunctionRecord& function = functionRecords[visibleFunctions.back()];
     visibleSignatures.unlink(visibleFunctions.back(), function.shadowedSignature);
     if (function.shadowed < 0)
-        innermostFunction.erase(function.name);
+        innermostFunction.remove(visibleFunctions.back());
     else
-        innermostFunction.find(function.name)->second = function.shadowed;
+        innermostFunction.put(function.shadowed);
     visibleFunctions.pop_back();
 }
 
 int32_t CodeGenerator::findVariable(std::string_view name) const {
-    auto found = innermostVariable.find(name);
-    return found == innermostVariable.end() ? NOT_FOUND : found->second;
+    int32_t found = innermostVariable.find(name);
+    return found == NameIndex<VariableRecord>::NONE ? NOT_FOUND : found;
 }
 
 // Operators of up to four characters are found through the index; a miss searches the table,
@@ -162,7 +159,7 @@ int32_t CodeGenerator::findBinaryOperator(std::string_view name, TypeCode left, 
 int32_t CodeGenerator::findScriptFunction(std::string_view name, const std::vector<TypeCode>& argTypes) const {
     if (int32_t found = visibleSignatures.find({name, argTypes}); found != SignatureIndex<FunctionRecord>::NONE)
         return found;
-    return innermostFunction.contains(name) ? WRONG_ARGUMENTS : NOT_FOUND;
+    return innermostFunction.find(name) != NameIndex<FunctionRecord>::NONE ? WRONG_ARGUMENTS : NOT_FOUND;
 }
 
 int32_t CodeGenerator::findBuiltinFunction(std::string_view name, const std::vector<TypeCode>& argTypes) const {
@@ -173,9 +170,9 @@ int32_t CodeGenerator::findBuiltinFunction(std::string_view name, const std::vec
 
 void CodeGenerator::releaseLookups() {
     std::vector<VariableRecord>().swap(scope);
-    std::unordered_map<std::string_view, int32_t>().swap(innermostVariable);
+    innermostVariable.release();
     std::vector<int32_t>().swap(visibleFunctions);
-    std::unordered_map<std::string_view, int32_t>().swap(innermostFunction);
+    innermostFunction.release();
     visibleSignatures.release();
     std::vector<uint8_t>().swap(code);
     codeEnd_ = 0;

@@ -157,11 +157,11 @@ public:
     std::vector<VariableRecord> scope;
     // Scope index of the innermost entry of each name in scope, so that finding a variable
     // does not scan the scope: a script with many variables would compile in quadratic time.
-    std::unordered_map<std::string_view, int32_t> innermostVariable;
+    NameIndex<VariableRecord> innermostVariable{scope};
     std::vector<int32_t> visibleFunctions;
-    // The innermost visible function of each name; the others of that name follow `shadowed`.
-    std::unordered_map<std::string_view, int32_t> innermostFunction;
     std::vector<FunctionRecord> functionRecords;
+    // The innermost visible function of each name; the others of that name follow `shadowed`.
+    NameIndex<FunctionRecord> innermostFunction{functionRecords};
     // The innermost visible function of each signature, and the last built-in of each: a call
     // finds its function in one step, however many functions share its name.
     SignatureIndex<FunctionRecord> visibleSignatures{functionRecords};
