@@ -10,6 +10,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace Norv {
@@ -226,6 +227,7 @@ void CodeGenerator::finishFunctionCode() {
         return;
     }
     if (finishedCode.capacity() == 0) handOverReservation();
+    if (currentFunction == 0) return finishMainInFront();
     auto start = code.begin() + function.codeStart;
     auto end = code.begin() + static_cast<std::ptrdiff_t>(codeEnd_);
     function.codeStart = static_cast<int32_t>(finishedCode.size());
@@ -236,6 +238,23 @@ void CodeGenerator::finishFunctionCode() {
     finishedCode.insert(finishedCode.end(), start, end);
     std::fill(start, end, uint8_t{0});
     codeEnd_ = static_cast<size_t>(start - code.begin());
+}
+
+// Main finishes last, and the program wants its code first: it goes to the front of the
+// finished code and the functions' code moves up behind it, so nothing moves again later.
+void CodeGenerator::finishMainInFront() {
+    auto mainSize = static_cast<int32_t>(codeEnd_);
+    chargeMemory(codeEnd_);
+    size_t others = finishedCode.size();
+    if (size_t needed = others + codeEnd_; needed > finishedCode.capacity())
+        finishedCode.reserve(std::max(2 * finishedCode.capacity(), needed));
+    finishedCode.resize(others + codeEnd_);
+    std::memmove(finishedCode.data() + codeEnd_, finishedCode.data(), others);
+    std::memcpy(finishedCode.data(), code.data(), codeEnd_);
+    for (FunctionRecord& record : functionRecords) record.codeStart += mainSize;
+    functionRecords[0].codeStart = 0;
+    functionRecords[0].codeSize = mainSize;
+    codeEnd_ = 0;
 }
 
 void CodeGenerator::handOverReservation() {

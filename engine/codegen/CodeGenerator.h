@@ -194,6 +194,7 @@ private:
     void zeroAhead(SourcePosition at);
     void growCode();
     void handOverReservation();
+    void finishMainInFront();
 
     static constexpr size_t MAX_INSTRUCTION_BYTES = 32;
     static constexpr size_t ZEROED_AHEAD_BYTES = 4096;
