@@ -50,11 +50,39 @@ uint64_t CodeGenerator::operatorKey(std::string_view name, bool unary, TypeCode 
     return (key << 1 | unary) << 16 | typeBits(left) << 8 | typeBits(right);
 }
 
+// The slot that holds `key`, or the free slot where it would go.
+size_t CodeGenerator::operatorSlot(uint64_t key) const {
+    size_t mask = operatorSlots_.size() - 1;
+    size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> 32) & mask;
+    while (operatorSlots_[slot].key != 0 && operatorSlots_[slot].key != key) slot = (slot + 1) & mask;
+    return slot;
+}
+
+int32_t CodeGenerator::indexedOperator(uint64_t key) const {
+    if (operatorSlots_.empty()) return NOT_FOUND;
+    const OperatorSlot& slot = operatorSlots_[operatorSlot(key)];
+    return slot.key == key ? slot.index : NOT_FOUND;
+}
+
+// Keeps the first entry of a key. The table stays at most half full.
+void CodeGenerator::indexOperator(uint64_t key, int32_t index) {
+    if (2 * (operatorCount_ + 1) > operatorSlots_.size()) {
+        std::vector<OperatorSlot> old(std::max<size_t>(64, 2 * operatorSlots_.size()));
+        old.swap(operatorSlots_);
+        for (const OperatorSlot& slot : old)
+            if (slot.key != 0) operatorSlots_[operatorSlot(slot.key)] = slot;
+    }
+    OperatorSlot& slot = operatorSlots_[operatorSlot(key)];
+    if (slot.key == key) return;
+    slot = {key, index};
+    ++operatorCount_;
+}
+
 // The first registration of an operator is the one found.
 void CodeGenerator::registerOperator(std::string name, bool unary, TypeCode resultType,
                                      TypeCode leftType, TypeCode rightType) {
     if (uint64_t key = operatorKey(name, unary, leftType, unary ? Type::Void : rightType); key != 0)
-        operatorIndex.try_emplace(key, static_cast<int32_t>(operators.size()));
+        indexOperator(key, static_cast<int32_t>(operators.size()));
     operators.push_back({std::move(name), unary, resultType, leftType, rightType, takeNativeIndex()});
 }
 
@@ -135,8 +163,8 @@ int32_t CodeGenerator::findVariable(std::string_view name) const {
 // Operators of up to four characters are found through the index; a miss searches the table,
 // which also finds an operator with a longer name.
 int32_t CodeGenerator::findUnaryOperator(std::string_view name, TypeCode operand) const {
-    if (auto found = operatorIndex.find(operatorKey(name, true, operand, Type::Void)); found != operatorIndex.end())
-        return found->second;
+    if (int32_t found = indexedOperator(operatorKey(name, true, operand, Type::Void)); found != NOT_FOUND)
+        return found;
     for (size_t i = 0; i < operators.size(); ++i) {
         const OperatorRecord& op = operators[i];
         if (op.unary && op.leftType == operand && op.name == name) return static_cast<int32_t>(i);
@@ -145,8 +173,8 @@ int32_t CodeGenerator::findUnaryOperator(std::string_view name, TypeCode operand
 }
 
 int32_t CodeGenerator::findBinaryOperator(std::string_view name, TypeCode left, TypeCode right) const {
-    if (auto found = operatorIndex.find(operatorKey(name, false, left, right)); found != operatorIndex.end())
-        return found->second;
+    if (int32_t found = indexedOperator(operatorKey(name, false, left, right)); found != NOT_FOUND)
+        return found;
     for (size_t i = 0; i < operators.size(); ++i) {
         const OperatorRecord& op = operators[i];
         if (!op.unary && op.leftType == left && op.rightType == right && op.name == name)
