@@ -42,13 +42,19 @@ void patchLoopExits(CodeGenerator& generator, const AbstractSyntaxTree_Node_Loop
 }  // namespace
 
 // A block's variables are in scope in the whole block and are cleared on every entry, which
-// resets them on every pass through a loop body.
+// resets them on every pass through a loop body. The top-level statements come last in a
+// script's generation, each after everything parsed before it, so once one is generated the
+// tree's regions before it are given back (the first region holds the root, which stays).
 void AbstractSyntaxTree_Node_Block::generate(CodeGenerator& generator, TypeCode*) {
     NestingGuard guard(generator, *this);
     for (const VariableDeclaration& variable : variables())
         generator.declareVariable(generator.tree.nameAt(variable.pos), variable.type, true, {variable.pos, variable.length});
     generateLocalFunctions(generator, *this);
-    for (AbstractSyntaxTree_Node* statement : statements) statement->generate(generator, nullptr);
+    bool releaseBehind = this == generator.tree.root->body && earlyTreeReleaseWanted();
+    for (AbstractSyntaxTree_Node* statement : statements) {
+        statement->generate(generator, nullptr);
+        if (releaseBehind) generator.tree.batch.releaseRegionsBefore(statement);
+    }
     for (size_t i = 0; i < variables().size(); ++i) generator.popVariable();
     for (size_t i = 0; i < functions().size(); ++i) generator.popVisibleFunction();
 }

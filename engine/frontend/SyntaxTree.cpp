@@ -4,6 +4,9 @@
 #include "engine/core/MemoryBudget.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 BatchObject::BatchObject(Norv::Batch& batch) {
@@ -23,7 +26,16 @@ constexpr std::size_t FIRST_REGION_BYTES = std::size_t{64} << 10;
 constexpr std::size_t LARGEST_REGION_BYTES = std::size_t{8} << 20;
 
 
+
 }  // namespace
+
+bool earlyTreeReleaseWanted() {
+    static const bool wanted = [] {
+        const char* setting = std::getenv("NORV_TREE_RELEASE");
+        return setting == nullptr || std::strcmp(setting, "0") != 0;
+    }();
+    return wanted;
+}
 
 void* Batch::allocateSlowly(std::size_t size) {
     if (size > blockSize) {
@@ -57,6 +69,24 @@ void Batch::openRegion(std::size_t blockBytes) {
     regionUsed_ = 0;
 }
 
+void Batch::releaseRegionsBefore(const void* object) {
+    if (objects != nullptr) return;
+    auto at = reinterpret_cast<std::uintptr_t>(object);
+    std::size_t holder = releasedUpTo_;
+    while (holder < regions_.size()) {
+        auto start = reinterpret_cast<std::uintptr_t>(regions_[holder].storage);
+        if (at >= start && at < start + regions_[holder].size) break;
+        ++holder;
+    }
+    if (holder == regions_.size()) return;  // in the first region, or not in a region at all
+    for (; releasedUpTo_ < holder; ++releasedUpTo_) {
+        Region& region = regions_[releasedUpTo_];
+        releaseRegion(region.storage, region.size);
+        refundMemory(region.size);
+        region.storage = nullptr;
+    }
+}
+
 // Linked objects never own each other, so destroying them one by one from the list head is
 // complete and needs no recursion however deep the tree is.
 void Batch::clear() {
@@ -67,8 +97,10 @@ void Batch::clear() {
     }
     for (void* storage : ownAllocations_) ::operator delete(storage);
     ownAllocations_.clear();
-    for (const Region& region : regions_) releaseRegion(region.storage, region.size);
+    for (const Region& region : regions_)
+        if (region.storage != nullptr) releaseRegion(region.storage, region.size);
     regions_.clear();
+    releasedUpTo_ = 1;
     regionUsed_ = 0;
     currentBlock = nullptr;
     used = blockSize;

@@ -74,6 +74,11 @@ public:
     }
     void clear();
 
+    // Gives back the regions cut before the one that holds `object`, all but the first: the
+    // caller has done with every object allocated before it, except those of the first region.
+    // Nothing happens while the batch holds objects to destroy, which could lie there.
+    void releaseRegionsBefore(const void* object);
+
     uint32_t blockSize = 10000;
     uint32_t used = 10000;  // starts full, so the first allocation opens a block
     void* currentBlock = nullptr;  // each block begins with a link to the previous one
@@ -96,8 +101,9 @@ private:
     void openRegion(std::size_t blockBytes);
 
     std::vector<void*> ownAllocations_;  // objects larger than a block
-    std::vector<Region> regions_;  // the newest last
+    std::vector<Region> regions_;  // the newest last; a released one has no storage
     std::size_t regionUsed_ = 0;  // bytes of the newest region already cut into blocks
+    std::size_t releasedUpTo_ = 1;  // regions before this one, the first excepted, are released
 };
 
 }  // namespace Norv
@@ -428,6 +434,11 @@ public:
     AbstractSyntaxTree_Node_Expression* array = nullptr;
     AbstractSyntaxTree_Node_Expression* index = nullptr;
 };
+
+// Whether code generation gives the tree's storage back as it finishes with it
+// (Batch::releaseRegionsBefore); NORV_TREE_RELEASE=0 in the environment keeps the whole tree
+// until generation ends, for comparisons.
+bool earlyTreeReleaseWanted();
 
 // The parse result: the batch that owns every node, and the root function holding the
 // top-level code (empty name, return type void, position 0 length 0). Names and literal texts
