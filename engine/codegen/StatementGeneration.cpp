@@ -1,6 +1,8 @@
 #include "engine/codegen/CodeGenerator.h"
 #include "engine/frontend/SyntaxTree.h"
 
+#include <algorithm>
+
 namespace Norv {
 
 namespace {
@@ -14,8 +16,17 @@ void generateCondition(CodeGenerator& generator, AbstractSyntaxTree_Node_Express
     if (type != Type::Real) throw ParseErrorException(CONDITION_NOT_REAL, statement.position());
 }
 
+// Whether generation gives the tree's storage back behind it while generating `block`: only
+// the script's top-level block, whose functions and then statements are generated in the
+// order they were parsed.
+bool releasesBehind(const CodeGenerator& generator, const AbstractSyntaxTree_Node_Block& block) {
+    return &block == generator.tree.root->body && earlyTreeReleaseWanted();
+}
+
 // Declares every function of a block before compiling any, so that they can call themselves,
-// each other and be called from the block's statements in any order.
+// each other and be called from the block's statements in any order. Once a top-level
+// function is generated, the tree before the next one is of no further use, unless the
+// statements begin there.
 void generateLocalFunctions(CodeGenerator& generator, const AbstractSyntaxTree_Node_Block& block) {
     auto first = static_cast<int32_t>(generator.functionRecords.size());
     for (const AbstractSyntaxTree_Node_LocalFunction* function : block.functions()) {
@@ -25,9 +36,13 @@ void generateLocalFunctions(CodeGenerator& generator, const AbstractSyntaxTree_N
         generator.declareFunction(function->name, function->returnType, std::move(argTypes));
     }
     int32_t enclosing = generator.currentFunction;
+    bool release = releasesBehind(generator, block);
+    Batch& batch = generator.tree.batch;
     for (size_t i = 0; i < block.functions().size(); ++i) {
         generator.currentFunction = first + static_cast<int32_t>(i);
         block.functions()[i]->generate(generator, nullptr);
+        if (release && i + 1 < block.functions().size())
+            batch.releaseRegionsBefore(std::min(batch.regionOf(block.functions()[i + 1]), generator.tree.statementsRegion));
     }
     generator.currentFunction = enclosing;
 }
@@ -50,10 +65,11 @@ void AbstractSyntaxTree_Node_Block::generate(CodeGenerator& generator, TypeCode*
     for (const VariableDeclaration& variable : variables())
         generator.declareVariable(generator.tree.nameAt(variable.pos), variable.type, true, {variable.pos, variable.length});
     generateLocalFunctions(generator, *this);
-    bool releaseBehind = this == generator.tree.root->body && earlyTreeReleaseWanted();
+    bool release = releasesBehind(generator, *this);
+    Batch& batch = generator.tree.batch;
     for (AbstractSyntaxTree_Node* statement : statements) {
         statement->generate(generator, nullptr);
-        if (releaseBehind) generator.tree.batch.releaseRegionsBefore(statement);
+        if (release) batch.releaseRegionsBefore(batch.regionOf(statement));
     }
     for (size_t i = 0; i < variables().size(); ++i) generator.popVariable();
     for (size_t i = 0; i < functions().size(); ++i) generator.popVisibleFunction();

@@ -73,6 +73,8 @@ void Parser::parse() {
         while (tokens.hasMore()) {
             Token token = tokens.next();
             current_ = token.position();
+            if (tree.statementsRegion == SIZE_MAX && startsTopLevelStatement(token))
+                tree.statementsRegion = tree.batch.currentRegion();
             dispatch(token);
         }
         finish();
@@ -107,6 +109,15 @@ void Parser::finish() {
     if (contexts.size() != 1) throw ParseErrorException(BRACES_MISMATCH, end);
     sealBlock(contexts.front());
     tree.root = static_cast<AbstractSyntaxTree_Node_LocalFunction*>(contexts.front().node);
+}
+
+// Functions and declarations put nothing of a statement in the tree, so a conservative start
+// of the top-level statements is their first other token at the top level.
+bool Parser::startsTopLevelStatement(const Token& token) const {
+    if (contexts.size() != 1 || expressionState != StatementStart) return false;
+    bool definition = token.kind == TokenKind::Identifier &&
+                      (token.text == "function" || baseTypeOf(token.text) != NOT_A_TYPE);
+    return !definition;
 }
 
 void Parser::dispatch(const Token& token) {

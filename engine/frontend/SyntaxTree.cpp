@@ -69,21 +69,22 @@ void Batch::openRegion(std::size_t blockBytes) {
     regionUsed_ = 0;
 }
 
-void Batch::releaseRegionsBefore(const void* object) {
-    if (objects != nullptr) return;
+std::size_t Batch::regionOf(const void* object) const {
     auto at = reinterpret_cast<std::uintptr_t>(object);
-    std::size_t holder = releasedUpTo_;
-    while (holder < regions_.size()) {
-        auto start = reinterpret_cast<std::uintptr_t>(regions_[holder].storage);
-        if (at >= start && at < start + regions_[holder].size) break;
-        ++holder;
+    for (std::size_t index = releasedUpTo_; index < regions_.size(); ++index) {
+        auto start = reinterpret_cast<std::uintptr_t>(regions_[index].storage);
+        if (at >= start && at < start + regions_[index].size) return index;
     }
-    if (holder == regions_.size()) return;  // in the first region, or not in a region at all
-    for (; releasedUpTo_ < holder; ++releasedUpTo_) {
-        Region& region = regions_[releasedUpTo_];
-        releaseRegion(region.storage, region.size);
-        refundMemory(region.size);
-        region.storage = nullptr;
+    return 0;
+}
+
+void Batch::releaseRegionsBefore(std::size_t region) {
+    if (objects != nullptr) return;
+    for (; releasedUpTo_ < std::min(region, regions_.size()); ++releasedUpTo_) {
+        Region& released = regions_[releasedUpTo_];
+        releaseRegion(released.storage, released.size);
+        refundMemory(released.size);
+        released.storage = nullptr;
     }
 }
 

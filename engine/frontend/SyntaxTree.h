@@ -74,10 +74,15 @@ public:
     }
     void clear();
 
-    // Gives back the regions cut before the one that holds `object`, all but the first: the
-    // caller has done with every object allocated before it, except those of the first region.
-    // Nothing happens while the batch holds objects to destroy, which could lie there.
-    void releaseRegionsBefore(const void* object);
+    // Regions are numbered in the order they are cut, so region numbers order allocations.
+    // The region that holds `object`; 0 (the first) for an object in no region.
+    std::size_t regionOf(const void* object) const;
+    // The region the next allocation goes to, or one before it.
+    std::size_t currentRegion() const { return regions_.empty() ? 0 : regions_.size() - 1; }
+    // Gives back the regions before `region`, all but the first: the caller has done with
+    // every object allocated in them. Nothing happens while the batch holds objects to
+    // destroy, which could lie there.
+    void releaseRegionsBefore(std::size_t region);
 
     uint32_t blockSize = 10000;
     uint32_t used = 10000;  // starts full, so the first allocation opens a block
@@ -448,6 +453,9 @@ struct SyntaxTree {
     AbstractSyntaxTree_Node_LocalFunction* root = nullptr;
     uint32_t functionCount = 0;  // function definitions, the root not counted
     const TokenStarts* tokenStarts = nullptr;  // the tokenizer's, set by the parser
+    // The batch regions before this one hold nothing of the top-level statements (only
+    // functions and the root), so they can go once the functions are generated.
+    std::size_t statementsRegion = SIZE_MAX;
 
     // The name of a variable, call or operator node, or of a declaration: the token where it
     // stands, which nodes do not store.

@@ -117,16 +117,20 @@ TEST(Batch, ReleasesTheRegionsBeforeAnObject) {
     void* last = nullptr;
     for (int i = 0; i < 200000; ++i) last = withObject.allocate(40);
     uint64_t charged = budget.used();
-    withObject.releaseRegionsBefore(last);
+    withObject.releaseRegionsBefore(withObject.regionOf(last));
     EXPECT_EQ(budget.used(), charged);
 
     Batch batch;
     void* first = batch.allocate(40);
     for (int i = 0; i < 200000; ++i) last = batch.allocate(40);  // 8 MB: regions of 2 and 4 MiB before the last
     charged = budget.used();
-    batch.releaseRegionsBefore(first);
+    EXPECT_EQ(batch.regionOf(first), 0u);
+    batch.releaseRegionsBefore(batch.regionOf(first));
     EXPECT_EQ(budget.used(), charged);
-    batch.releaseRegionsBefore(last);
+    EXPECT_EQ(batch.regionOf(last), 3u);
+    EXPECT_EQ(batch.currentRegion(), 3u);
+    batch.releaseRegionsBefore(batch.regionOf(last));
+    EXPECT_EQ(batch.regionOf(last), 3u);
     EXPECT_EQ(budget.used(), charged - (std::size_t{6} << 20));
     static_cast<char*>(first)[0] = 1;  // the first region is still there
     batch.clear();

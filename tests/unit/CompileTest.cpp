@@ -127,13 +127,16 @@ TEST_F(CompileTest, MemoryBudgetBoundsCompiling) {
     EXPECT_EQ(report.text.rfind("Error: Internal exception (std::bad_alloc).", 0), 0u) << report.text;
 }
 
-// Top-level statements give the tree's regions before them back as they are generated, so a
-// long script's code must not depend on it: the same statements inside one block, which keeps
-// its whole tree, give the same code (the brace stands where the flat script has a space).
+// Top-level functions and statements give the tree's regions before them back as they are
+// generated, so a long script's code must not depend on it: the same functions and statements
+// inside one block, which keeps its whole tree, give the same code (the brace stands where
+// the flat script has a space).
 TEST_F(CompileTest, ReleasingTheTreeEarlyChangesNoCode) {
     std::string statements;
+    for (int i = 0; i < 20000; ++i)
+        statements += "function real g" + std::to_string(i) + "(real a) { return a * " + std::to_string(i) + " + x; }\n";
     for (int i = 0; i < 30000; ++i) {
-        statements += "x = x + " + std::to_string(i % 97) + " * 2;\n";
+        statements += "x = x + g" + std::to_string(i % 97) + "(2) * 2;\n";
         if (i % 1000 == 0) statements += "while (x > 1e9) { if (x > 2e9) break; s = s + \"t\"; }\n";
     }
     ASSERT_TRUE(builtins.compile("real x; string s;  \n" + statements + " \n", program, report));
@@ -142,6 +145,7 @@ TEST_F(CompileTest, ReleasingTheTreeEarlyChangesNoCode) {
     EXPECT_GT(program.code.size(), size_t{2} << 20);
     EXPECT_EQ(program.code, braced.code);
     EXPECT_EQ(program.strings, braced.strings);
+    EXPECT_EQ(program.functionInfos.size(), braced.functionInfos.size());
 }
 
 // A leading byte-order mark counts in positions, and the excerpt leaves it out like
