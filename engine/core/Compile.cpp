@@ -26,7 +26,11 @@ void chargeSource(size_t bytes) {
 // program's copy of the source ends in a null character, where the tree's names find their end.
 void compileProgramSource(const Builtins& builtins, Program& program) {
     Tokenizer tokenizer;
-    tokenizer.tokenize(program.source);
+    try {
+        tokenizer.tokenize(program.source);  // scans the first token
+    } catch (const std::bad_alloc&) {
+        throw ParseErrorException(OUT_OF_MEMORY, {});
+    }
     SyntaxTree tree;
     Parser(tokenizer, tree).parse();
     compileTree(builtins, tree, program);

@@ -19,15 +19,19 @@ public:
         source_ = source.data();
         shifts_.clear();
         lastShift_ = 0;
+        recording_ = true;
     }
 
-    // Called for every token, in order.
+    // Called for every token, in order; the record is charged to the memory budget.
     void note(uint32_t charIndex, size_t byteOffset) {
         auto shift = static_cast<uint32_t>(byteOffset - charIndex);
-        if (shift == lastShift_) return;
+        if (shift == lastShift_ || !recording_) return;
         shifts_.push_back({charIndex, shift});
         lastShift_ = shift;
     }
+
+    // Ignores the tokens that follow, which no node will look up.
+    void stopRecording() { recording_ = false; }
 
     // The first byte of the token that starts at character `charIndex`.
     const char* at(uint32_t charIndex) const;
@@ -41,6 +45,7 @@ private:
     const char* source_ = "";
     std::vector<Shift, BudgetAllocator<Shift>> shifts_;
     uint32_t lastShift_ = 0;
+    bool recording_ = true;
 };
 
 }  // namespace Norv

@@ -301,7 +301,10 @@ Token Tokenizer::next(const char* endMessage) {
     return token;
 }
 
+// No token after the error reaches a node, so their starts are not recorded: recording could
+// run out of memory while an error is already being reported.
 void Tokenizer::checkRest() {
+    starts.stopRecording();
     while (!failed_ && hasLookahead_) hasLookahead_ = scan();
 }
 

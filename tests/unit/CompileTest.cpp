@@ -120,6 +120,15 @@ TEST_F(CompileTest, MemoryBudgetBoundsCompiling) {
     // The copy of the source alone is over the limit.
     ASSERT_FALSE(builtins.compile(std::string(limit + 1, ' '), program, report, limit));
     EXPECT_EQ(report.pos, 0u);
+    // Recording where tokens start after a character of several bytes counts too, from the
+    // first token on; after a parse error the rest is scanned without recording.
+    std::string marked = "\xEF\xBB\xBFx;";
+    ASSERT_FALSE(builtins.compile(marked, program, report, marked.size()));
+    EXPECT_EQ(report.text.rfind("Error: Internal exception (std::bad_alloc).", 0), 0u) << report.text;
+    std::string shifted = "x x;";
+    for (int i = 0; i < 20000; ++i) shifted += " \"\xC3\xA9\"";
+    ASSERT_FALSE(builtins.compile(shifted, program, report, shifted.size() + (100 << 10)));
+    EXPECT_EQ(report.text.rfind("Error: Unexpected identifier: expected binary operator.", 0), 0u) << report.text;
     // Code generation runs out at a node: a long sum needs little tree but much code.
     std::string sum = "real x; x = 1";
     for (int i = 0; i < 4000; ++i) sum += " + x";
