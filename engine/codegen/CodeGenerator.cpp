@@ -59,7 +59,7 @@ size_t CodeGenerator::operatorSlot(uint64_t key) const {
 }
 
 int32_t CodeGenerator::indexedOperator(uint64_t key) const {
-    if (operatorSlots_.empty()) return NOT_FOUND;
+    if (key == 0 || operatorSlots_.empty()) return NOT_FOUND;  // 0: a name too long for a key
     const OperatorSlot& slot = operatorSlots_[operatorSlot(key)];
     return slot.key == key ? slot.index : NOT_FOUND;
 }

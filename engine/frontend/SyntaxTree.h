@@ -123,7 +123,7 @@ namespace Norv {
 
 // The name of a variable, a function, a call or an operator: where its characters start in the source.
 // A name is a maximal run of identifier characters or of operator characters, so its end is
-// where the run ends, and the node stores one pointer rather than a pointer and a length.
+// where the run ends, and one pointer stands for it rather than a pointer and a length.
 class NameText {
 public:
     NameText(const char* start) : start_(start ? start : "") {}  // NOLINT: a name converts freely
