@@ -61,7 +61,8 @@ TypeCode generateCall(CodeGenerator& generator, AbstractSyntaxTree_Node_Function
 
 void AbstractSyntaxTree_Node_FunctionCall::generate(CodeGenerator& generator, TypeCode* resultType) {
     NestingGuard guard(generator, *this);
-    TypeCode type = generator.tree.nameOf(*this) == "iif" ? generateIif(generator, *this) : generateCall(generator, *this);
+    bool iif = generator.tree.nameOf(*this) == "iif";
+    TypeCode type = iif ? generateIif(generator, *this) : generateCall(generator, *this);
     if (resultType && type == Type::Void) throw ParseErrorException(VOID_IN_EXPRESSION, position());
     generator.deliverResult(type, resultType, position());
 }

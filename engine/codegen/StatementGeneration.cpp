@@ -41,8 +41,10 @@ void generateLocalFunctions(CodeGenerator& generator, const AbstractSyntaxTree_N
     for (size_t i = 0; i < block.functions().size(); ++i) {
         generator.currentFunction = first + static_cast<int32_t>(i);
         block.functions()[i]->generate(generator, nullptr);
-        if (release && i + 1 < block.functions().size())
-            batch.releaseRegionsBefore(std::min(batch.regionOf(block.functions()[i + 1]), generator.tree.statementsRegion));
+        if (release && i + 1 < block.functions().size()) {
+            std::size_t next = batch.regionOf(block.functions()[i + 1]);
+            batch.releaseRegionsBefore(std::min(next, generator.tree.statementsRegion));
+        }
     }
     generator.currentFunction = enclosing;
 }
@@ -62,8 +64,10 @@ void patchLoopExits(CodeGenerator& generator, const AbstractSyntaxTree_Node_Loop
 // tree's regions before it are given back (the first region holds the root, which stays).
 void AbstractSyntaxTree_Node_Block::generate(CodeGenerator& generator, TypeCode*) {
     NestingGuard guard(generator, *this);
-    for (const VariableDeclaration& variable : variables())
-        generator.declareVariable(generator.tree.nameAt(variable.pos), variable.type, true, {variable.pos, variable.length});
+    for (const VariableDeclaration& variable : variables()) {
+        SourcePosition at{variable.pos, variable.length};
+        generator.declareVariable(generator.tree.nameAt(variable.pos), variable.type, true, at);
+    }
     generateLocalFunctions(generator, *this);
     bool release = releasesBehind(generator, *this);
     Batch& batch = generator.tree.batch;
@@ -80,8 +84,10 @@ void AbstractSyntaxTree_Node_Block::generate(CodeGenerator& generator, TypeCode*
 void AbstractSyntaxTree_Node_LocalFunction::generate(CodeGenerator& generator, TypeCode*) {
     NestingGuard guard(generator, *this);
     generator.startFunctionCode();
-    for (const VariableDeclaration& argument : arguments)
-        generator.declareVariable(generator.tree.nameAt(argument.pos), argument.type, false, {argument.pos, argument.length});
+    for (const VariableDeclaration& argument : arguments) {
+        SourcePosition at{argument.pos, argument.length};
+        generator.declareVariable(generator.tree.nameAt(argument.pos), argument.type, false, at);
+    }
     body->generate(generator, nullptr);
     generator.emitDefaultReturn(returnType, position());
     for (size_t i = 0; i < arguments.size(); ++i) generator.popVariable();

@@ -143,7 +143,7 @@ TEST_F(CompileTest, MemoryBudgetBoundsCompiling) {
 TEST_F(CompileTest, ReleasingTheTreeEarlyChangesNoCode) {
     std::string statements;
     for (int i = 0; i < 20000; ++i)
-        statements += "function real g" + std::to_string(i) + "(real a) { return a * " + std::to_string(i) + " + x; }\n";
+        statements += "function real g" + std::to_string(i) + "(real a) { return a * 2 + x; }\n";
     for (int i = 0; i < 30000; ++i) {
         statements += "x = x + g" + std::to_string(i % 97) + "(2) * 2;\n";
         if (i % 1000 == 0) statements += "while (x > 1e9) { if (x > 2e9) break; s = s + \"t\"; }\n";

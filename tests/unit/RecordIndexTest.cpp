@@ -30,7 +30,8 @@ struct CollidingKey {
 // finds exactly the entry the map holds.
 TEST(RecordIndex, AgreesWithAMapUnderCollisions) {
     std::vector<Named> records;
-    for (int i = 0; i < 200; ++i) records.push_back({std::string(static_cast<size_t>(1 + i % 7), 'a') + std::to_string(i % 40)});
+    for (int i = 0; i < 200; ++i)
+        records.push_back({std::string(static_cast<size_t>(1 + i % 7), 'a') + std::to_string(i % 40)});
     RecordIndex<Named, CollidingKey> index(records);
     std::map<std::string, int32_t> model;
     std::mt19937 random(7);
