@@ -122,7 +122,7 @@ int compileAndRun(const Options& options) {
     Engine engine;
     registerPrint(engine, output);
     Stopwatch watch;
-    Result<Script> script = engine.compile(source, options.memoryLimitBytes);
+    Result<Script> script = engine.compileTakingSource(source, options.memoryLimitBytes);
     if (!script) {
         writeError(script.error().text);
         return COMPILE_ERROR;

@@ -2,6 +2,7 @@
 
 #include "engine/api/CompiledScript.h"
 #include "engine/api/ErrorData.h"
+#include "engine/core/Compile.h"
 #include "engine/core/MemoryBudget.h"
 #include "engine/core/Utf8.h"
 #include "engine/vm/Disassembler.h"
@@ -34,6 +35,15 @@ Result<Script> Engine::compile(std::string_view source, uint64_t memoryLimitByte
     compiled->registry = registry_;
     ErrorReport report;
     if (!registry_->builtins.compile(source, compiled->program, report, memoryLimitBytes))
+        return errorFromReport(std::move(report), source);
+    return Script(std::move(compiled));
+}
+
+Result<Script> Engine::compileTakingSource(std::string& source, uint64_t memoryLimitBytes) const {
+    auto compiled = std::make_shared<CompiledScript>();
+    compiled->registry = registry_;
+    ErrorReport report;
+    if (!compileOwnedSource(registry_->builtins, source, compiled->program, report, memoryLimitBytes))
         return errorFromReport(std::move(report), source);
     return Script(std::move(compiled));
 }

@@ -42,12 +42,12 @@ TypeCode generateCall(CodeGenerator& generator, AbstractSyntaxTree_Node_Function
     argTypes.reserve(call.arguments.size());
     for (AbstractSyntaxTree_Node_Expression* argument : call.arguments)
         argTypes.push_back(generateArgument(generator, *argument));
-    int32_t script = generator.findScriptFunction(call.name, argTypes);
+    int32_t script = generator.findScriptFunction(generator.tree.nameOf(call), argTypes);
     if (script < CodeGenerator::WRONG_ARGUMENTS) {
         generator.emitOperand(OpCode::CallFunction, script, call.position());
         return generator.functionRecords[script].returnType;
     }
-    int32_t builtin = generator.findBuiltinFunction(call.name, argTypes);
+    int32_t builtin = generator.findBuiltinFunction(generator.tree.nameOf(call), argTypes);
     if (builtin < CodeGenerator::WRONG_ARGUMENTS) {
         const FunctionSignature& signature = generator.builtinFunctions[builtin];
         generator.emitCallNative(signature.returnType, signature.nativeIndex, call.position());
@@ -61,7 +61,8 @@ TypeCode generateCall(CodeGenerator& generator, AbstractSyntaxTree_Node_Function
 
 void AbstractSyntaxTree_Node_FunctionCall::generate(CodeGenerator& generator, TypeCode* resultType) {
     NestingGuard guard(generator, *this);
-    TypeCode type = name == "iif" ? generateIif(generator, *this) : generateCall(generator, *this);
+    bool iif = generator.tree.nameOf(*this) == "iif";
+    TypeCode type = iif ? generateIif(generator, *this) : generateCall(generator, *this);
     if (resultType && type == Type::Void) throw ParseErrorException(VOID_IN_EXPRESSION, position());
     generator.deliverResult(type, resultType, position());
 }

@@ -10,6 +10,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace Norv {
@@ -49,11 +50,39 @@ uint64_t CodeGenerator::operatorKey(std::string_view name, bool unary, TypeCode 
     return (key << 1 | unary) << 16 | typeBits(left) << 8 | typeBits(right);
 }
 
+// The slot that holds `key`, or the free slot where it would go.
+size_t CodeGenerator::operatorSlot(uint64_t key) const {
+    size_t mask = operatorSlots_.size() - 1;
+    size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> 32) & mask;
+    while (operatorSlots_[slot].key != 0 && operatorSlots_[slot].key != key) slot = (slot + 1) & mask;
+    return slot;
+}
+
+int32_t CodeGenerator::indexedOperator(uint64_t key) const {
+    if (key == 0 || operatorSlots_.empty()) return NOT_FOUND;  // 0: a name too long for a key
+    const OperatorSlot& slot = operatorSlots_[operatorSlot(key)];
+    return slot.key == key ? slot.index : NOT_FOUND;
+}
+
+// Keeps the first entry of a key. The table stays at most half full.
+void CodeGenerator::indexOperator(uint64_t key, int32_t index) {
+    if (2 * (operatorCount_ + 1) > operatorSlots_.size()) {
+        std::vector<OperatorSlot> old(std::max<size_t>(64, 2 * operatorSlots_.size()));
+        old.swap(operatorSlots_);
+        for (const OperatorSlot& slot : old)
+            if (slot.key != 0) operatorSlots_[operatorSlot(slot.key)] = slot;
+    }
+    OperatorSlot& slot = operatorSlots_[operatorSlot(key)];
+    if (slot.key == key) return;
+    slot = {key, index};
+    ++operatorCount_;
+}
+
 // The first registration of an operator is the one found.
 void CodeGenerator::registerOperator(std::string name, bool unary, TypeCode resultType,
                                      TypeCode leftType, TypeCode rightType) {
     if (uint64_t key = operatorKey(name, unary, leftType, unary ? Type::Void : rightType); key != 0)
-        operatorIndex.try_emplace(key, static_cast<int32_t>(operators.size()));
+        indexOperator(key, static_cast<int32_t>(operators.size()));
     operators.push_back({std::move(name), unary, resultType, leftType, rightType, takeNativeIndex()});
 }
 
@@ -76,10 +105,8 @@ void CodeGenerator::addBuiltinArgumentType(TypeCode type) {
 void CodeGenerator::declareVariable(std::string_view name, TypeCode type, bool emitClear, SourcePosition at) {
     FunctionRecord& function = current();
     int32_t slot = function.liveCount[type];
-    auto [innermost, added] = innermostVariable.try_emplace(name, 0);
-    int32_t shadowed = added ? -1 : innermost->second;
-    innermost->second = static_cast<int32_t>(scope.size());
-    scope.push_back({name, type, slot, currentFunction, shadowed});
+    scope.push_back({name, type, slot, currentFunction, -1});
+    scope.back().shadowed = innermostVariable.put(static_cast<int32_t>(scope.size() - 1));
     if (emitClear) emitVariable(clearOp(type), scope.back(), at);
     function.liveCount[type] = slot + 1;
     if (function.peakCount[type] < slot + 1) function.peakCount[type] = slot + 1;
@@ -89,23 +116,22 @@ void CodeGenerator::popVariable() {
     const VariableRecord& variable = scope.back();
     --functionRecords[variable.function].liveCount[variable.type];
     if (variable.shadowed < 0)
-        innermostVariable.erase(variable.name);
+        innermostVariable.remove(static_cast<int32_t>(scope.size() - 1));
     else
-        innermostVariable[variable.name] = variable.shadowed;
+        innermostVariable.put(variable.shadowed);
     scope.pop_back();
 }
 
 void CodeGenerator::declareFunction(std::string_view name, TypeCode returnType, std::vector<TypeCode> argTypes) {
     auto index = static_cast<int32_t>(functionRecords.size());
-    auto [innermost, added] = innermostFunction.try_emplace(name, index);
-    FunctionRecord record;
-    if (!added) record.shadowed = std::exchange(innermost->second, index);
     visibleFunctions.push_back(index);
+    FunctionRecord record;
     record.name = name;
     record.returnType = returnType;
     record.argTypes = std::move(argTypes);
     record.enclosing = currentFunction;
     functionRecords.push_back(std::move(record));
+    functionRecords.back().shadowed = innermostFunction.put(index);
     functionRecords.back().shadowedSignature = visibleSignatures.link(index);
 }
 
@@ -123,22 +149,22 @@ void CodeGenerator::popVisibleFunction() {
     const FunctionRecord& function = functionRecords[visibleFunctions.back()];
     visibleSignatures.unlink(visibleFunctions.back(), function.shadowedSignature);
     if (function.shadowed < 0)
-        innermostFunction.erase(function.name);
+        innermostFunction.remove(visibleFunctions.back());
     else
-        innermostFunction.find(function.name)->second = function.shadowed;
+        innermostFunction.put(function.shadowed);
     visibleFunctions.pop_back();
 }
 
 int32_t CodeGenerator::findVariable(std::string_view name) const {
-    auto found = innermostVariable.find(name);
-    return found == innermostVariable.end() ? NOT_FOUND : found->second;
+    int32_t found = innermostVariable.find(name);
+    return found == NameIndex<VariableRecord>::NONE ? NOT_FOUND : found;
 }
 
 // Operators of up to four characters are found through the index; a miss searches the table,
 // which also finds an operator with a longer name.
 int32_t CodeGenerator::findUnaryOperator(std::string_view name, TypeCode operand) const {
-    if (auto found = operatorIndex.find(operatorKey(name, true, operand, Type::Void)); found != operatorIndex.end())
-        return found->second;
+    if (int32_t found = indexedOperator(operatorKey(name, true, operand, Type::Void)); found != NOT_FOUND)
+        return found;
     for (size_t i = 0; i < operators.size(); ++i) {
         const OperatorRecord& op = operators[i];
         if (op.unary && op.leftType == operand && op.name == name) return static_cast<int32_t>(i);
@@ -147,8 +173,8 @@ int32_t CodeGenerator::findUnaryOperator(std::string_view name, TypeCode operand
 }
 
 int32_t CodeGenerator::findBinaryOperator(std::string_view name, TypeCode left, TypeCode right) const {
-    if (auto found = operatorIndex.find(operatorKey(name, false, left, right)); found != operatorIndex.end())
-        return found->second;
+    if (int32_t found = indexedOperator(operatorKey(name, false, left, right)); found != NOT_FOUND)
+        return found;
     for (size_t i = 0; i < operators.size(); ++i) {
         const OperatorRecord& op = operators[i];
         if (!op.unary && op.leftType == left && op.rightType == right && op.name == name)
@@ -162,7 +188,7 @@ int32_t CodeGenerator::findBinaryOperator(std::string_view name, TypeCode left, 
 int32_t CodeGenerator::findScriptFunction(std::string_view name, const std::vector<TypeCode>& argTypes) const {
     if (int32_t found = visibleSignatures.find({name, argTypes}); found != SignatureIndex<FunctionRecord>::NONE)
         return found;
-    return innermostFunction.contains(name) ? WRONG_ARGUMENTS : NOT_FOUND;
+    return innermostFunction.find(name) != NameIndex<FunctionRecord>::NONE ? WRONG_ARGUMENTS : NOT_FOUND;
 }
 
 int32_t CodeGenerator::findBuiltinFunction(std::string_view name, const std::vector<TypeCode>& argTypes) const {
@@ -173,9 +199,9 @@ int32_t CodeGenerator::findBuiltinFunction(std::string_view name, const std::vec
 
 void CodeGenerator::releaseLookups() {
     std::vector<VariableRecord>().swap(scope);
-    std::unordered_map<std::string_view, int32_t>().swap(innermostVariable);
+    innermostVariable.release();
     std::vector<int32_t>().swap(visibleFunctions);
-    std::unordered_map<std::string_view, int32_t>().swap(innermostFunction);
+    innermostFunction.release();
     visibleSignatures.release();
     std::vector<uint8_t>().swap(code);
     codeEnd_ = 0;
@@ -229,6 +255,7 @@ void CodeGenerator::finishFunctionCode() {
         return;
     }
     if (finishedCode.capacity() == 0) handOverReservation();
+    if (currentFunction == 0) return finishMainInFront();
     auto start = code.begin() + function.codeStart;
     auto end = code.begin() + static_cast<std::ptrdiff_t>(codeEnd_);
     function.codeStart = static_cast<int32_t>(finishedCode.size());
@@ -239,6 +266,23 @@ void CodeGenerator::finishFunctionCode() {
     finishedCode.insert(finishedCode.end(), start, end);
     std::fill(start, end, uint8_t{0});
     codeEnd_ = static_cast<size_t>(start - code.begin());
+}
+
+// Main finishes last, and the program wants its code first: it goes to the front of the
+// finished code and the functions' code moves up behind it, so nothing moves again later.
+void CodeGenerator::finishMainInFront() {
+    auto mainSize = static_cast<int32_t>(codeEnd_);
+    chargeMemory(codeEnd_);
+    size_t others = finishedCode.size();
+    if (size_t needed = others + codeEnd_; needed > finishedCode.capacity())
+        finishedCode.reserve(std::max(2 * finishedCode.capacity(), needed));
+    finishedCode.resize(others + codeEnd_);
+    std::memmove(finishedCode.data() + codeEnd_, finishedCode.data(), others);
+    std::memcpy(finishedCode.data(), code.data(), codeEnd_);
+    for (FunctionRecord& record : functionRecords) record.codeStart += mainSize;
+    functionRecords[0].codeStart = 0;
+    functionRecords[0].codeSize = mainSize;
+    codeEnd_ = 0;
 }
 
 void CodeGenerator::handOverReservation() {

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -152,16 +151,15 @@ public:
     SyntaxTree& tree;
     Program& program;
     std::vector<OperatorRecord> operators;
-    std::unordered_map<uint64_t, int32_t> operatorIndex;  // operatorKey -> position in operators
     std::vector<FunctionSignature> builtinFunctions;
     std::vector<VariableRecord> scope;
     // Scope index of the innermost entry of each name in scope, so that finding a variable
     // does not scan the scope: a script with many variables would compile in quadratic time.
-    std::unordered_map<std::string_view, int32_t> innermostVariable;
+    NameIndex<VariableRecord> innermostVariable{scope};
     std::vector<int32_t> visibleFunctions;
-    // The innermost visible function of each name; the others of that name follow `shadowed`.
-    std::unordered_map<std::string_view, int32_t> innermostFunction;
     std::vector<FunctionRecord> functionRecords;
+    // The innermost visible function of each name; the others of that name follow `shadowed`.
+    NameIndex<FunctionRecord> innermostFunction{functionRecords};
     // The innermost visible function of each signature, and the last built-in of each: a call
     // finds its function in one step, however many functions share its name.
     SignatureIndex<FunctionRecord> visibleSignatures{functionRecords};
@@ -183,6 +181,15 @@ public:
 
 private:
     static uint64_t operatorKey(std::string_view name, bool unary, TypeCode left, TypeCode right);
+    // Positions in `operators` by operatorKey (never 0, which marks a free slot), in open
+    // addressing: an operator is looked up for every operator application of a script.
+    struct OperatorSlot {
+        uint64_t key = 0;
+        int32_t index = 0;
+    };
+    size_t operatorSlot(uint64_t key) const;
+    int32_t indexedOperator(uint64_t key) const;
+    void indexOperator(uint64_t key, int32_t index);
     int32_t takeNativeIndex() { return nextNativeIndex++; }
     // Writes an instruction's header at the end of the code and returns where it starts.
     uint8_t* place(OpCode op, SourcePosition at);
@@ -194,10 +201,13 @@ private:
     void zeroAhead(SourcePosition at);
     void growCode();
     void handOverReservation();
+    void finishMainInFront();
 
     static constexpr size_t MAX_INSTRUCTION_BYTES = 32;
     static constexpr size_t ZEROED_AHEAD_BYTES = 4096;
     size_t codeEnd_ = 0;
+    std::vector<OperatorSlot> operatorSlots_;
+    size_t operatorCount_ = 0;
     // The built-in that the last registered one replaced in the index while its signature
     // is still growing, or NONE.
     int32_t builtinReplaced_ = SignatureIndex<FunctionSignature>::NONE;

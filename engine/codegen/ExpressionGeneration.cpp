@@ -22,7 +22,7 @@ constexpr const char* WRONG_OPERAND_TYPES = "Wrong operand types.";
 
 // The variable in scope that an assignment or update targets; constants are not assignable.
 const VariableRecord& targetVariable(CodeGenerator& generator, const AbstractSyntaxTree_Node_Variable& node) {
-    int32_t found = generator.findVariable(node.name);
+    int32_t found = generator.findVariable(generator.tree.nameOf(node));
     if (found == CodeGenerator::NOT_FOUND) throw ParseErrorException(UNKNOWN_VARIABLE, node.position());
     return generator.scope[found];
 }
@@ -62,6 +62,7 @@ void AbstractSyntaxTree_Node_String::generate(CodeGenerator& generator, TypeCode
 
 // A variable hides a built-in constant of the same name; a constant is compiled as a literal.
 void AbstractSyntaxTree_Node_Variable::generate(CodeGenerator& generator, TypeCode* resultType) {
+    NameText name = generator.tree.nameOf(*this);
     if (int32_t found = generator.findVariable(name); found != CodeGenerator::NOT_FOUND) {
         if (!resultType) return;
         const VariableRecord& variable = generator.scope[found];
@@ -161,7 +162,7 @@ void AbstractSyntaxTree_Node_UnaryOperator::generate(CodeGenerator& generator, T
     NestingGuard guard(generator, *this);
     TypeCode operandType = Type::Void;
     operand->generate(generator, &operandType);
-    int32_t found = generator.findUnaryOperator(name, operandType);
+    int32_t found = generator.findUnaryOperator(generator.tree.nameOf(*this), operandType);
     if (found == CodeGenerator::NOT_FOUND) throw ParseErrorException(WRONG_OPERAND_TYPE, position());
     const OperatorRecord& op = generator.operators[found];
     generator.emitCallNative(op.resultType, op.nativeIndex, position());
@@ -204,10 +205,11 @@ bool isAssignment(std::string_view name) { return name == "=" || !compoundBase(n
 
 // An operator application whose left operand is another one, (a + b) + c: the chain a long
 // sum makes. Assignments are not part of a chain.
-AbstractSyntaxTree_Node_BinaryOperator* chainedLeft(const AbstractSyntaxTree_Node_BinaryOperator& node) {
+AbstractSyntaxTree_Node_BinaryOperator* chainedLeft(const CodeGenerator& generator,
+                                                    const AbstractSyntaxTree_Node_BinaryOperator& node) {
     if (typeid(*node.left) != typeid(AbstractSyntaxTree_Node_BinaryOperator)) return nullptr;
     auto* left = static_cast<AbstractSyntaxTree_Node_BinaryOperator*>(node.left);
-    return isAssignment(left->name) ? nullptr : left;
+    return isAssignment(generator.tree.nameOf(*left)) ? nullptr : left;
 }
 
 // Both operands are always evaluated: the logical operators do not short-circuit. A chain of
@@ -217,14 +219,14 @@ AbstractSyntaxTree_Node_BinaryOperator* chainedLeft(const AbstractSyntaxTree_Nod
 TypeCode generateApplication(CodeGenerator& generator, AbstractSyntaxTree_Node_BinaryOperator& node) {
     std::vector<AbstractSyntaxTree_Node_BinaryOperator*>& chain = generator.operatorChain;
     size_t outermost = chain.size();
-    for (auto* link = &node; link != nullptr; link = chainedLeft(*link)) chain.push_back(link);
+    for (auto* link = &node; link != nullptr; link = chainedLeft(generator, *link)) chain.push_back(link);
     TypeCode type = Type::Void;
     chain.back()->left->generate(generator, &type);
     for (size_t i = chain.size(); i-- > outermost;) {
         AbstractSyntaxTree_Node_BinaryOperator& link = *chain[i];
         TypeCode rightType = Type::Void;
         link.right->generate(generator, &rightType);
-        type = callBinary(generator, link.name, type, rightType, link);
+        type = callBinary(generator, generator.tree.nameOf(link), type, rightType, link);
     }
     chain.resize(outermost);
     return type;
@@ -235,6 +237,7 @@ TypeCode generateApplication(CodeGenerator& generator, AbstractSyntaxTree_Node_B
 void AbstractSyntaxTree_Node_BinaryOperator::generate(CodeGenerator& generator, TypeCode* resultType) {
     NestingGuard guard(generator, *this);
     TypeCode type = Type::Void;
+    NameText name = generator.tree.nameOf(*this);
     if (name == "=")
         type = generateAssignment(generator, *this);
     else if (std::string_view baseName = compoundBase(name); !baseName.empty())

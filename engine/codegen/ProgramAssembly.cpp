@@ -38,34 +38,22 @@ void writeFunctionTable(const CodeGenerator& generator, Program& program) {
     }
 }
 
-// True when the functions finished in the order 1, 2, ..., n, 0: script functions in index
-// order and main last, as when no function is nested in another.
-bool finishedInIndexOrderMainLast(const CodeGenerator& generator) {
-    const std::vector<FunctionRecord>& records = generator.functionRecords;
+// True when the finished code holds the functions in index order, main first: always when
+// no function is nested in another.
+bool finishedInIndexOrder(const CodeGenerator& generator) {
     int32_t expected = 0;
-    for (size_t i = 1; i < records.size(); ++i) {
-        if (records[i].codeStart != expected) return false;
-        expected += records[i].codeSize;
+    for (const FunctionRecord& record : generator.functionRecords) {
+        if (record.codeStart != expected) return false;
+        expected += record.codeSize;
     }
-    return records[0].codeStart == expected;
+    return true;
 }
 
-// Rotates main's code from the end to the front. The code before it moves in one block
-// copy, which is many times faster than a general rotation.
-void moveMainToFront(std::vector<uint8_t>& code, int32_t mainStart) {
-    if (mainStart == 0) return;
-    auto main = code.begin() + mainStart;
-    std::vector<uint8_t> mainCode(main, code.end());
-    std::copy_backward(code.begin(), main, code.end());
-    std::copy(mainCode.begin(), mainCode.end(), code.begin());
-}
-
-// The program's code holds the functions in index order. Usually main only needs moving to
-// the front, in place; otherwise the code is copied function by function.
+// The program's code holds the functions in index order. Usually the finished code is in
+// that order already and is handed over; otherwise it is copied function by function.
 void writeCode(CodeGenerator& generator, Program& program) {
     std::vector<uint8_t>& finished = generator.finishedCode;
-    if (finishedInIndexOrderMainLast(generator)) {
-        moveMainToFront(finished, generator.functionRecords[0].codeStart);
+    if (finishedInIndexOrder(generator)) {
         program.code = std::move(finished);
         return;
     }
@@ -98,6 +86,7 @@ void assemble(CodeGenerator& generator, SyntaxTree& tree, Program& program) {
     generator.releaseLookups();
     writeFunctionTable(generator, program);
     writeCode(generator, program);
+    program.releaseStringIndex();  // the program gains no constants after compiling
 }
 
 }  // namespace Norv

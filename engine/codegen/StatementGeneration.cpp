@@ -1,6 +1,8 @@
 #include "engine/codegen/CodeGenerator.h"
 #include "engine/frontend/SyntaxTree.h"
 
+#include <algorithm>
+
 namespace Norv {
 
 namespace {
@@ -14,43 +16,67 @@ void generateCondition(CodeGenerator& generator, AbstractSyntaxTree_Node_Express
     if (type != Type::Real) throw ParseErrorException(CONDITION_NOT_REAL, statement.position());
 }
 
+// Whether generation gives the tree's storage back behind it while generating `block`: only
+// the script's top-level block, whose functions and then statements are generated in the
+// order they were parsed.
+bool releasesBehind(const CodeGenerator& generator, const AbstractSyntaxTree_Node_Block& block) {
+    return &block == generator.tree.root->body && earlyTreeReleaseWanted();
+}
+
 // Declares every function of a block before compiling any, so that they can call themselves,
-// each other and be called from the block's statements in any order.
+// each other and be called from the block's statements in any order. Once a top-level
+// function is generated, the tree before the next one is of no further use, unless the
+// statements begin there.
 void generateLocalFunctions(CodeGenerator& generator, const AbstractSyntaxTree_Node_Block& block) {
     auto first = static_cast<int32_t>(generator.functionRecords.size());
-    for (const AbstractSyntaxTree_Node_LocalFunction* function : block.functions) {
+    for (const AbstractSyntaxTree_Node_LocalFunction* function : block.functions()) {
         std::vector<TypeCode> argTypes;
         argTypes.reserve(function->arguments.size());
         for (const VariableDeclaration& argument : function->arguments) argTypes.push_back(argument.type);
         generator.declareFunction(function->name, function->returnType, std::move(argTypes));
     }
     int32_t enclosing = generator.currentFunction;
-    for (size_t i = 0; i < block.functions.size(); ++i) {
+    bool release = releasesBehind(generator, block);
+    Batch& batch = generator.tree.batch;
+    for (size_t i = 0; i < block.functions().size(); ++i) {
         generator.currentFunction = first + static_cast<int32_t>(i);
-        block.functions[i]->generate(generator, nullptr);
+        block.functions()[i]->generate(generator, nullptr);
+        if (release && i + 1 < block.functions().size()) {
+            std::size_t next = batch.regionOf(block.functions()[i + 1]);
+            batch.releaseRegionsBefore(std::min(next, generator.tree.statementsRegion));
+        }
     }
     generator.currentFunction = enclosing;
 }
 
 void patchLoopExits(CodeGenerator& generator, const AbstractSyntaxTree_Node_Loop& loop, int32_t continueTarget) {
-    for (const AbstractSyntaxTree_Node_Continue* jump : loop.continues)
+    for (const AbstractSyntaxTree_Node_Continue* jump : loop.continues())
         generator.patchJump(jump->jumpAddress, continueTarget);
-    for (const AbstractSyntaxTree_Node_Break* jump : loop.breaks)
+    for (const AbstractSyntaxTree_Node_Break* jump : loop.breaks())
         generator.patchJump(jump->jumpAddress, generator.codePosition());
 }
 
 }  // namespace
 
 // A block's variables are in scope in the whole block and are cleared on every entry, which
-// resets them on every pass through a loop body.
+// resets them on every pass through a loop body. The top-level statements come last in a
+// script's generation, each after everything parsed before it, so once one is generated the
+// tree's regions before it are given back (the first region holds the root, which stays).
 void AbstractSyntaxTree_Node_Block::generate(CodeGenerator& generator, TypeCode*) {
     NestingGuard guard(generator, *this);
-    for (const VariableDeclaration& variable : variables)
-        generator.declareVariable(variable.name, variable.type, true, {variable.pos, variable.length});
+    for (const VariableDeclaration& variable : variables()) {
+        SourcePosition at{variable.pos, variable.length};
+        generator.declareVariable(generator.tree.nameAt(variable.pos), variable.type, true, at);
+    }
     generateLocalFunctions(generator, *this);
-    for (AbstractSyntaxTree_Node* statement : statements) statement->generate(generator, nullptr);
-    for (size_t i = 0; i < variables.size(); ++i) generator.popVariable();
-    for (size_t i = 0; i < functions.size(); ++i) generator.popVisibleFunction();
+    bool release = releasesBehind(generator, *this);
+    Batch& batch = generator.tree.batch;
+    for (AbstractSyntaxTree_Node* statement : statements) {
+        statement->generate(generator, nullptr);
+        if (release) batch.releaseRegionsBefore(batch.regionOf(statement));
+    }
+    for (size_t i = 0; i < variables().size(); ++i) generator.popVariable();
+    for (size_t i = 0; i < functions().size(); ++i) generator.popVisibleFunction();
 }
 
 // Entered with its own record current. Arguments take the first slots of their types and are
@@ -58,8 +84,10 @@ void AbstractSyntaxTree_Node_Block::generate(CodeGenerator& generator, TypeCode*
 void AbstractSyntaxTree_Node_LocalFunction::generate(CodeGenerator& generator, TypeCode*) {
     NestingGuard guard(generator, *this);
     generator.startFunctionCode();
-    for (const VariableDeclaration& argument : arguments)
-        generator.declareVariable(argument.name, argument.type, false, {argument.pos, argument.length});
+    for (const VariableDeclaration& argument : arguments) {
+        SourcePosition at{argument.pos, argument.length};
+        generator.declareVariable(generator.tree.nameAt(argument.pos), argument.type, false, at);
+    }
     body->generate(generator, nullptr);
     generator.emitDefaultReturn(returnType, position());
     for (size_t i = 0; i < arguments.size(); ++i) generator.popVariable();
@@ -72,7 +100,7 @@ void AbstractSyntaxTree_Node_IfElse::generate(CodeGenerator& generator, TypeCode
     int32_t toElse = generator.emitJump(OpCode::JumpIfFalse, position());
     thenBlock->generate(generator, nullptr);
     // An else part without statements emits nothing, not even its declarations.
-    if (elseBlock->statements.empty()) {
+    if (elseBlock == nullptr || elseBlock->statements.empty()) {
         generator.patchJump(toElse, generator.codePosition());
         return;
     }

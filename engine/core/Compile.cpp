@@ -1,3 +1,5 @@
+#include "engine/core/Compile.h"
+
 #include "engine/codegen/TreeCompilation.h"
 #include "engine/frontend/Parser.h"
 #include "engine/frontend/SyntaxTree.h"
@@ -11,20 +13,33 @@ namespace Norv {
 
 namespace {
 
-// Tokens and tree live until the end of this call; the parser only while it parses.
-void compileSource(const Builtins& builtins, std::string_view source, Program& program) {
+// The program's copy of the source counts against the budget like everything compiling holds.
+void chargeSource(size_t bytes) {
     try {
-        chargeMemory(source.size());
-        program.source.assign(source);
+        chargeMemory(bytes);
     } catch (const std::bad_alloc&) {
         throw ParseErrorException(OUT_OF_MEMORY, {});
     }
-    // The program's copy ends in a null character, where the tree's names find their end.
+}
+
+// Tokens and tree live until the end of this call; the parser only while it parses. The
+// program's copy of the source ends in a null character, where the tree's names find their end.
+void compileProgramSource(const Builtins& builtins, Program& program) {
     Tokenizer tokenizer;
-    tokenizer.tokenize(program.source);
+    try {
+        tokenizer.tokenize(program.source);  // scans the first token
+    } catch (const std::bad_alloc&) {
+        throw ParseErrorException(OUT_OF_MEMORY, {});
+    }
     SyntaxTree tree;
     Parser(tokenizer, tree).parse();
     compileTree(builtins, tree, program);
+}
+
+void reportFailure(std::string_view source, const ParseErrorException& error, ErrorReport& report) {
+    report.text = compileErrorText(source, error);
+    report.pos = error.pos;
+    report.length = error.length;
 }
 
 }  // namespace
@@ -37,12 +52,36 @@ bool Builtins::compile(std::string_view source, Program& program, ErrorReport& r
     MemoryBudget budget(memoryLimitBytes);
     MemoryBudget::Scope scope(budget);
     try {
-        compileSource(*this, source, program);
+        chargeSource(source.size());
+        try {
+            program.source.assign(source);
+        } catch (const std::bad_alloc&) {
+            throw ParseErrorException(OUT_OF_MEMORY, {});
+        }
+        compileProgramSource(*this, program);
     } catch (const ParseErrorException& error) {
         program.reset();
-        report.text = compileErrorText(source, error);
-        report.pos = error.pos;
-        report.length = error.length;
+        reportFailure(source, error, report);
+        return false;
+    }
+    return true;
+}
+
+bool compileOwnedSource(const Builtins& builtins, std::string& source, Program& program, ErrorReport& report,
+                        uint64_t memoryLimitBytes) {
+    program.reset();
+    MemoryBudget budget(memoryLimitBytes);
+    MemoryBudget::Scope scope(budget);
+    bool taken = false;
+    try {
+        chargeSource(source.size());
+        program.source = std::move(source);
+        taken = true;
+        compileProgramSource(builtins, program);
+    } catch (const ParseErrorException& error) {
+        if (taken) source = std::move(program.source);
+        program.reset();
+        reportFailure(source, error, report);
         return false;
     }
     return true;

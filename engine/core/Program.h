@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace Norv {
@@ -72,12 +71,25 @@ struct Program {
     // Index of the constant equal to `text`, appending it when there is none. A hash index
     // keeps compiling a script with many distinct literals linear.
     int32_t internString(std::string_view text);
+    // Frees the index once no more constants are expected; a later internString rebuilds it.
+    void releaseStringIndex();
 
     void addFunctionInfo(std::string name, const std::array<int32_t, VALUE_TYPE_COUNT>& argCounts,
                          const std::array<int32_t, VALUE_TYPE_COUNT>& frameSizes, int32_t codeOffset);
 
 private:
-    std::unordered_map<std::string_view, int32_t> stringIndex_;
+    // Open addressing over a power-of-two table at most half full. A slot holds the upper
+    // half of a constant's hash and its index plus one (0 marks a free slot), so most
+    // mismatches are told apart without reading the constant.
+    struct StringSlot {
+        uint32_t hash = 0;
+        uint32_t indexPlusOne = 0;
+    };
+    static uint64_t hashOf(std::string_view text);
+    void growStringIndex();
+    void indexString(uint64_t hash, int32_t index);
+
+    std::vector<StringSlot> stringSlots_;
 };
 
 }  // namespace Norv

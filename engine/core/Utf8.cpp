@@ -1,5 +1,10 @@
 #include "engine/core/Utf8.h"
 
+#include "engine/core/WordScans.h"
+
+#include <cstdint>
+#include <cstring>
+
 namespace Norv::Utf8 {
 
 uint32_t decode(std::string_view text, size_t offset) {
@@ -39,9 +44,27 @@ size_t byteOffsetOf(std::string_view text, size_t charIndex) {
     return offset;
 }
 
+namespace {
+
+// Where the first byte with its high bit set is at or after `i`, or the end: eight bytes are
+// tested at a time, since scripts are mostly ASCII.
+size_t skipAscii(std::string_view text, size_t i, bool byWords) {
+    constexpr uint64_t HIGH_BITS = 0x8080808080808080u;
+    for (; byWords && i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & HIGH_BITS) break;
+    }
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    return i;
+}
+
+}  // namespace
+
 size_t firstInvalidByte(std::string_view text) {
+    bool byWords = wordScansWanted();
     size_t i = 0;
-    while (i < text.size()) {
+    while ((i = skipAscii(text, i, byWords)) < text.size()) {
         auto b = static_cast<unsigned char>(text[i]);
         size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
         if (n == 0 || i + n > text.size()) return i;

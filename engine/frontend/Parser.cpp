@@ -73,6 +73,8 @@ void Parser::parse() {
         while (tokens.hasMore()) {
             Token token = tokens.next();
             current_ = token.position();
+            if (tree.statementsRegion == SIZE_MAX && startsTopLevelStatement(token))
+                tree.statementsRegion = tree.batch.currentRegion();
             dispatch(token);
         }
         finish();
@@ -87,6 +89,7 @@ void Parser::parse() {
 // The root function holds the top-level code; its context is braced from the start, so no
 // "}" can close it.
 void Parser::start() {
+    tree.tokenStarts = &tokens.starts;
     auto* root = tree.create<AbstractSyntaxTree_Node_LocalFunction>(SourcePosition{});
     root->body = tree.create<Block>(SourcePosition{});
     contexts.clear();
@@ -106,6 +109,15 @@ void Parser::finish() {
     if (contexts.size() != 1) throw ParseErrorException(BRACES_MISMATCH, end);
     sealBlock(contexts.front());
     tree.root = static_cast<AbstractSyntaxTree_Node_LocalFunction*>(contexts.front().node);
+}
+
+// Functions and declarations put nothing of a statement in the tree, so a conservative start
+// of the top-level statements is their first other token at the top level.
+bool Parser::startsTopLevelStatement(const Token& token) const {
+    if (contexts.size() != 1 || expressionState != StatementStart) return false;
+    bool definition = token.kind == TokenKind::Identifier &&
+                      (token.text == "function" || baseTypeOf(token.text) != NOT_A_TYPE);
+    return !definition;
 }
 
 void Parser::dispatch(const Token& token) {
@@ -273,7 +285,7 @@ void Parser::variableDeclaration(const Token& typeToken) {
         bool last = separator.kind == TokenKind::Semicolon;
         // Reported at the name, so that "real x = 5;" points at x rather than at the "=".
         if (!last && separator.kind != TokenKind::Comma) fail(EXPECTED_DECLARATION_SEPARATOR, name);
-        pendingVariables.push_back({name.pos, name.length, name.text, type});
+        pendingVariables.push_back({name.pos, name.length, type});
         if (last) break;
     }
     completeStatement(nullptr);
@@ -316,7 +328,7 @@ void Parser::readArguments(AbstractSyntaxTree_Node_LocalFunction& function) {
         const Token& separator = tokens.next(END_EXPECTED_ARGUMENT_SEPARATOR);
         bool last = separator.kind == TokenKind::CloseParenthesis;
         if (!last && separator.kind != TokenKind::Comma) fail(EXPECTED_ARGUMENT_SEPARATOR, separator);
-        function.arguments.append(tree.batch, {name.pos, name.length, name.text, type});
+        function.arguments.append(tree.batch, {name.pos, name.length, type});
         if (last) return;
     }
 }
@@ -330,7 +342,6 @@ void Parser::headerStatement(const Token& keywordToken) {
     if (keywordToken.text == "if") {
         auto* node = tree.create<IfElse>(at);
         node->thenBlock = tree.create<Block>(at);
-        node->elseBlock = tree.create<Block>(at);
         pushContext(ContextKind::If, node, node->thenBlock, IfCondition);
     } else if (keywordToken.text == "while") {
         auto* node = tree.create<WhileLoop>(at);
@@ -360,11 +371,11 @@ void Parser::jumpStatement(const Token& keywordToken) {
     AbstractSyntaxTree_Node* jump;
     if (keywordToken.text == "break") {
         auto* node = tree.create<AbstractSyntaxTree_Node_Break>(keywordToken.position());
-        target.breaks.append(tree.batch, node);
+        target.exits(tree.batch).breaks.append(tree.batch, node);
         jump = node;
     } else {
         auto* node = tree.create<AbstractSyntaxTree_Node_Continue>(keywordToken.position());
-        target.continues.append(tree.batch, node);
+        target.exits(tree.batch).continues.append(tree.batch, node);
         jump = node;
     }
     completeStatement(jump);
@@ -401,7 +412,8 @@ void Parser::completeStatement(AbstractSyntaxTree_Node* statement) {
             tokens.next();
             sealBlock(context);
             context.kind = ContextKind::Else;
-            context.block = static_cast<IfElse*>(context.node)->elseBlock;
+            auto* node = static_cast<IfElse*>(context.node);
+            context.block = node->elseBlock = tree.create<Block>(node->position());
             return;
         }
         // A function is no statement: it was added to its block's functions already.
@@ -424,9 +436,13 @@ void Parser::sealBlock(StatementContext& context) {
         list.assign(tree.batch, pending.data() + first, pending.size() - first);
         pending.resize(first);
     };
-    seal(context.block->variables, pendingVariables, context.firstVariable);
-    seal(context.block->functions, pendingFunctions, context.firstFunction);
-    seal(context.block->statements, pendingStatements, context.firstStatement);
+    Block& block = *context.block;
+    if (pendingVariables.size() != context.firstVariable || pendingFunctions.size() != context.firstFunction) {
+        block.declarations = new (tree.batch.allocate(sizeof(BlockDeclarations))) BlockDeclarations{};
+        seal(block.declarations->variables, pendingVariables, context.firstVariable);
+        seal(block.declarations->functions, pendingFunctions, context.firstFunction);
+    }
+    seal(block.statements, pendingStatements, context.firstStatement);
 }
 
 bool Parser::elseFollows() const {

@@ -79,6 +79,7 @@ private:
     void start();
     void finish();
     void dispatch(const Token& token);
+    bool startsTopLevelStatement(const Token& token) const;
     void keyword(const Token& token);
     void openBrace(const Token& token);
     void closeBrace(const Token& token);

@@ -79,11 +79,11 @@ void Parser::operatorToken(const Token& token) {
     const OperatorEntry* entry = findOperator(token.text, unary);
     if (entry == nullptr) fail(unary ? UNKNOWN_UNARY_OPERATOR : UNKNOWN_BINARY_OPERATOR, token);
     if (unary) {
-        auto* node = tree.create<UnaryOperator>(token.position(), token.text);
+        auto* node = tree.create<UnaryOperator>(token.position());
         operatorStack.push_back({PendingKind::Unary, node, entry->precedence});
     } else {
         reduce(entry->rightAssociative ? entry->precedence + 1 : entry->precedence);
-        auto* node = tree.create<BinaryOperator>(token.position(), token.text);
+        auto* node = tree.create<BinaryOperator>(token.position());
         operatorStack.push_back({PendingKind::Binary, node, entry->precedence});
     }
     expressionState = OperandExpected;
@@ -94,11 +94,11 @@ void Parser::identifier(const Token& token) {
     if (!expecting()) fail(IDENTIFIER_AFTER_OPERAND, token);
     if (tokens.hasMore() && tokens.peek().kind == TokenKind::OpenParenthesis) {
         tokens.next();
-        auto* call = tree.create<FunctionCall>(token.position(), token.text);
+        auto* call = tree.create<FunctionCall>(token.position());
         operatorStack.push_back({PendingKind::Call, call, 0});
         expressionState = OperandExpected;
     } else {
-        operandStack.push_back(tree.create<AbstractSyntaxTree_Node_Variable>(token.position(), token.text));
+        operandStack.push_back(tree.create<AbstractSyntaxTree_Node_Variable>(token.position()));
         expressionState = OperandDone;
     }
 }

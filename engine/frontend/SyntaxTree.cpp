@@ -4,6 +4,9 @@
 #include "engine/core/MemoryBudget.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 BatchObject::BatchObject(Norv::Batch& batch) {
@@ -23,7 +26,16 @@ constexpr std::size_t FIRST_REGION_BYTES = std::size_t{64} << 10;
 constexpr std::size_t LARGEST_REGION_BYTES = std::size_t{8} << 20;
 
 
+
 }  // namespace
+
+bool earlyTreeReleaseWanted() {
+    static const bool wanted = [] {
+        const char* setting = std::getenv("NORV_TREE_RELEASE");
+        return setting == nullptr || std::strcmp(setting, "0") != 0;
+    }();
+    return wanted;
+}
 
 void* Batch::allocateSlowly(std::size_t size) {
     if (size > blockSize) {
@@ -57,6 +69,25 @@ void Batch::openRegion(std::size_t blockBytes) {
     regionUsed_ = 0;
 }
 
+std::size_t Batch::regionOf(const void* object) const {
+    auto at = reinterpret_cast<std::uintptr_t>(object);
+    for (std::size_t index = releasedUpTo_; index < regions_.size(); ++index) {
+        auto start = reinterpret_cast<std::uintptr_t>(regions_[index].storage);
+        if (at >= start && at < start + regions_[index].size) return index;
+    }
+    return 0;
+}
+
+void Batch::releaseRegionsBefore(std::size_t region) {
+    if (objects != nullptr) return;
+    for (; releasedUpTo_ < std::min(region, regions_.size()); ++releasedUpTo_) {
+        Region& released = regions_[releasedUpTo_];
+        releaseRegion(released.storage, released.size);
+        refundMemory(released.size);
+        released.storage = nullptr;
+    }
+}
+
 // Linked objects never own each other, so destroying them one by one from the list head is
 // complete and needs no recursion however deep the tree is.
 void Batch::clear() {
@@ -67,11 +98,18 @@ void Batch::clear() {
     }
     for (void* storage : ownAllocations_) ::operator delete(storage);
     ownAllocations_.clear();
-    for (const Region& region : regions_) releaseRegion(region.storage, region.size);
+    for (const Region& region : regions_)
+        if (region.storage != nullptr) releaseRegion(region.storage, region.size);
     regions_.clear();
+    releasedUpTo_ = 1;
     regionUsed_ = 0;
     currentBlock = nullptr;
     used = blockSize;
+}
+
+LoopExits& AbstractSyntaxTree_Node_Loop::exits(Batch& batch) {
+    if (exits_ == nullptr) exits_ = new (batch.allocate(sizeof(LoopExits))) LoopExits{};
+    return *exits_;
 }
 
 }  // namespace Norv

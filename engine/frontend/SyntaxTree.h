@@ -2,6 +2,7 @@
 
 #include "engine/core/Diagnostics.h"
 #include "engine/core/TypeCode.h"
+#include "engine/frontend/TokenStarts.h"
 
 #include <array>
 #include <cstddef>
@@ -73,6 +74,16 @@ public:
     }
     void clear();
 
+    // Regions are numbered in the order they are cut, so region numbers order allocations.
+    // The region that holds `object`; 0 (the first) for an object in no region.
+    std::size_t regionOf(const void* object) const;
+    // The region the next allocation goes to, or one before it.
+    std::size_t currentRegion() const { return regions_.empty() ? 0 : regions_.size() - 1; }
+    // Gives back the regions before `region`, all but the first: the caller has done with
+    // every object allocated in them. Nothing happens while the batch holds objects to
+    // destroy, which could lie there.
+    void releaseRegionsBefore(std::size_t region);
+
     uint32_t blockSize = 10000;
     uint32_t used = 10000;  // starts full, so the first allocation opens a block
     void* currentBlock = nullptr;  // each block begins with a link to the previous one
@@ -95,8 +106,9 @@ private:
     void openRegion(std::size_t blockBytes);
 
     std::vector<void*> ownAllocations_;  // objects larger than a block
-    std::vector<Region> regions_;  // the newest last
+    std::vector<Region> regions_;  // the newest last; a released one has no storage
     std::size_t regionUsed_ = 0;  // bytes of the newest region already cut into blocks
+    std::size_t releasedUpTo_ = 1;  // regions before this one, the first excepted, are released
 };
 
 }  // namespace Norv
@@ -111,7 +123,7 @@ namespace Norv {
 
 // The name of a variable, a function, a call or an operator: where its characters start in the source.
 // A name is a maximal run of identifier characters or of operator characters, so its end is
-// where the run ends, and the node stores one pointer rather than a pointer and a length.
+// where the run ends, and one pointer stands for it rather than a pointer and a length.
 class NameText {
 public:
     NameText(const char* start) : start_(start ? start : "") {}  // NOLINT: a name converts freely
@@ -211,14 +223,21 @@ public:
     uint32_t length;
 };
 
+// A declared variable or argument; its name is the token at `pos` (SyntaxTree::nameAt).
 struct VariableDeclaration {
     uint32_t pos = 0;
     uint32_t length = 0;
-    NameText name{""};
     TypeCode type = Type::Real;
 };
 
 class AbstractSyntaxTree_Node_LocalFunction;
+
+// What a block declares. Most blocks declare nothing, so a block keeps these lists apart and
+// holds them only when it has a declaration.
+struct BlockDeclarations {
+    BatchArray<VariableDeclaration> variables;
+    BatchArray<AbstractSyntaxTree_Node_LocalFunction*> functions;
+};
 
 class AbstractSyntaxTree_Node_Block : public AbstractSyntaxTree_Node {
 public:
@@ -226,9 +245,17 @@ public:
         : AbstractSyntaxTree_Node(batch, at) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
-    BatchArray<VariableDeclaration> variables;
-    BatchArray<AbstractSyntaxTree_Node_LocalFunction*> functions;
+    const BatchArray<VariableDeclaration>& variables() const { return declarationsOrNone().variables; }
+    const BatchArray<AbstractSyntaxTree_Node_LocalFunction*>& functions() const {
+        return declarationsOrNone().functions;
+    }
+
     BatchArray<AbstractSyntaxTree_Node*> statements;
+    BlockDeclarations* declarations = nullptr;  // null when the block declares nothing
+
+private:
+    static constexpr BlockDeclarations NO_DECLARATIONS{};
+    const BlockDeclarations& declarationsOrNone() const { return declarations ? *declarations : NO_DECLARATIONS; }
 };
 
 class AbstractSyntaxTree_Node_LocalFunction : public AbstractSyntaxTree_Node {
@@ -261,20 +288,36 @@ public:
 
     AbstractSyntaxTree_Node_Expression* condition = nullptr;
     AbstractSyntaxTree_Node_Block* thenBlock = nullptr;
-    AbstractSyntaxTree_Node_Block* elseBlock = nullptr;
+    AbstractSyntaxTree_Node_Block* elseBlock = nullptr;  // null without an else
 };
 
 class AbstractSyntaxTree_Node_Break;
 class AbstractSyntaxTree_Node_Continue;
+
+// The continue and break statements that leave a loop. Most loops have none, so a loop holds
+// these lists only once it has one.
+struct LoopExits {
+    BatchArray<AbstractSyntaxTree_Node_Continue*> continues;
+    BatchArray<AbstractSyntaxTree_Node_Break*> breaks;
+};
 
 class AbstractSyntaxTree_Node_Loop : public AbstractSyntaxTree_Node {
 public:
     AbstractSyntaxTree_Node_Loop(Batch& batch, SourcePosition at)
         : AbstractSyntaxTree_Node(batch, at) {}
 
+    const BatchArray<AbstractSyntaxTree_Node_Continue*>& continues() const { return exitsOrNone().continues; }
+    const BatchArray<AbstractSyntaxTree_Node_Break*>& breaks() const { return exitsOrNone().breaks; }
+    // The exits' lists, made when the first exit is added.
+    LoopExits& exits(Batch& batch);
+
     AbstractSyntaxTree_Node_Block* body = nullptr;
-    BatchArray<AbstractSyntaxTree_Node_Continue*> continues;
-    BatchArray<AbstractSyntaxTree_Node_Break*> breaks;
+
+private:
+    static constexpr LoopExits NO_EXITS{};
+    const LoopExits& exitsOrNone() const { return exits_ ? *exits_ : NO_EXITS; }
+
+    LoopExits* exits_ = nullptr;
 };
 
 class AbstractSyntaxTree_Node_WhileLoop : public AbstractSyntaxTree_Node_Loop {
@@ -339,43 +382,38 @@ public:
 
 class AbstractSyntaxTree_Node_Variable : public AbstractSyntaxTree_Node_Expression {
 public:
-    AbstractSyntaxTree_Node_Variable(Batch& batch, SourcePosition at, NameText nameStart)
-        : AbstractSyntaxTree_Node_Expression(batch, at), name(nameStart) {}
+    AbstractSyntaxTree_Node_Variable(Batch& batch, SourcePosition at)
+        : AbstractSyntaxTree_Node_Expression(batch, at) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
     void prepareAssignment(CodeGenerator& generator) override;
     void loadForUpdate(CodeGenerator& generator, TypeCode* resultType) override;
     void store(CodeGenerator& generator, TypeCode valueType, int depth) override;
-
-    NameText name;
 };
 
 class AbstractSyntaxTree_Node_FunctionCall : public AbstractSyntaxTree_Node_Expression {
 public:
-    AbstractSyntaxTree_Node_FunctionCall(Batch& batch, SourcePosition at, NameText nameStart)
-        : AbstractSyntaxTree_Node_Expression(batch, at), name(nameStart) {}
+    AbstractSyntaxTree_Node_FunctionCall(Batch& batch, SourcePosition at)
+        : AbstractSyntaxTree_Node_Expression(batch, at) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
-    NameText name;
     BatchArray<AbstractSyntaxTree_Node_Expression*> arguments;
 };
 
 class AbstractSyntaxTree_Node_UnaryOperator : public AbstractSyntaxTree_Node_Expression {
 public:
-    AbstractSyntaxTree_Node_UnaryOperator(Batch& batch, SourcePosition at, NameText nameStart)
-        : AbstractSyntaxTree_Node_Expression(batch, at), name(nameStart) {}
+    AbstractSyntaxTree_Node_UnaryOperator(Batch& batch, SourcePosition at)
+        : AbstractSyntaxTree_Node_Expression(batch, at) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
-    NameText name;
     AbstractSyntaxTree_Node_Expression* operand = nullptr;
 };
 
 class AbstractSyntaxTree_Node_BinaryOperator : public AbstractSyntaxTree_Node_Expression {
 public:
-    AbstractSyntaxTree_Node_BinaryOperator(Batch& batch, SourcePosition at, NameText nameStart)
-        : AbstractSyntaxTree_Node_Expression(batch, at), name(nameStart) {}
+    AbstractSyntaxTree_Node_BinaryOperator(Batch& batch, SourcePosition at)
+        : AbstractSyntaxTree_Node_Expression(batch, at) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
-    NameText name;
     AbstractSyntaxTree_Node_Expression* left = nullptr;
     AbstractSyntaxTree_Node_Expression* right = nullptr;
 };
@@ -402,6 +440,11 @@ public:
     AbstractSyntaxTree_Node_Expression* index = nullptr;
 };
 
+// Whether code generation gives the tree's storage back as it finishes with it
+// (Batch::releaseRegionsBefore); NORV_TREE_RELEASE=0 in the environment keeps the whole tree
+// until generation ends, for comparisons.
+bool earlyTreeReleaseWanted();
+
 // The parse result: the batch that owns every node, and the root function holding the
 // top-level code (empty name, return type void, position 0 length 0). Names and literal texts
 // view the tokenizer's texts, so the tree is used only while the tokenizer and its source live.
@@ -409,6 +452,15 @@ struct SyntaxTree {
     Batch batch;
     AbstractSyntaxTree_Node_LocalFunction* root = nullptr;
     uint32_t functionCount = 0;  // function definitions, the root not counted
+    const TokenStarts* tokenStarts = nullptr;  // the tokenizer's, set by the parser
+    // The batch regions before this one hold nothing of the top-level statements (only
+    // functions and the root), so they can go once the functions are generated.
+    std::size_t statementsRegion = SIZE_MAX;
+
+    // The name of a variable, call or operator node, or of a declaration: the token where it
+    // stands, which nodes do not store.
+    NameText nameAt(uint32_t pos) const { return tokenStarts->at(pos); }
+    NameText nameOf(const AbstractSyntaxTree_Node& node) const { return nameAt(node.pos); }
 
     // Creates a node in this tree's batch.
     template <class Node, class... Args>

@@ -1,9 +1,12 @@
 #include "engine/frontend/Tokenizer.h"
 
 #include "engine/core/Utf8.h"
+#include "engine/core/WordScans.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace Norv {
 
@@ -109,10 +112,26 @@ uint32_t characterCount(std::string_view source) {
 
 // Moves past white space, comments and stray continuation bytes; false at the end of the
 // text.
+// Indentation makes long runs of spaces, so they are skipped eight bytes at a time.
+size_t Tokenizer::spacesAt(size_t at) const {
+    constexpr uint64_t EIGHT_SPACES = 0x2020202020202020u;
+    size_t end = at;
+    for (uint64_t word; wordScans_ && end + 8 <= source_.size(); end += 8) {
+        std::memcpy(&word, source_.data() + end, 8);
+        if (word != EIGHT_SPACES) break;
+    }
+    while (end < source_.size() && source_[end] == ' ') ++end;
+    return end - at;
+}
+
 bool Tokenizer::skipSpaceAndComments() {
     while (at_ < source_.size()) {
         char c = source_[at_];
-        if (isWhiteSpace(c)) {
+        if (c == ' ') {
+            size_t run = spacesAt(at_);
+            at_ += run;
+            index_ += static_cast<uint32_t>(run);
+        } else if (isWhiteSpace(c)) {
             ++at_;
             ++index_;
         } else if (c == '/' && byteAt(at_ + 1) == '/') {
@@ -129,6 +148,7 @@ bool Tokenizer::skipSpaceAndComments() {
 }
 
 void Tokenizer::scanToken() {
+    starts.note(index_, at_);
     char c = source_[at_];
     if (isIdentifierStart(c)) {
         scanRun(TokenKind::Identifier, isIdentifierPart);
@@ -262,6 +282,7 @@ void Tokenizer::tokenize(std::string_view source) {
     failed_ = false;
     textLength = characterCount(source);
     decodedStrings.clear();
+    starts.reset(source);
     if (source.starts_with(BYTE_ORDER_MARK)) {
         at_ = BYTE_ORDER_MARK.size();
         index_ = 1;
@@ -280,7 +301,10 @@ Token Tokenizer::next(const char* endMessage) {
     return token;
 }
 
+// No token after the error reaches a node, so their starts are not recorded: recording could
+// run out of memory while an error is already being reported.
 void Tokenizer::checkRest() {
+    starts.stopRecording();
     while (!failed_ && hasLookahead_) hasLookahead_ = scan();
 }
 

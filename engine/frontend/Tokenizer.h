@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/core/Diagnostics.h"
+#include "engine/core/WordScans.h"
+#include "engine/frontend/TokenStarts.h"
 
 #include <cstdint>
 #include <deque>
@@ -65,10 +67,13 @@ public:
     // Contents of the string literals with escapes, which differ from their source text. A
     // deque never moves its elements, so the tokens' views stay valid.
     std::deque<std::string> decodedStrings;
+    // Where each token scanned so far starts, by its character index.
+    TokenStarts starts;
 
 private:
     bool scan();
     bool skipSpaceAndComments();
+    size_t spacesAt(size_t at) const;  // length of the run of spaces starting at `at`
     void skipLineComment();
     void skipBlockComment();
     void scanToken();
@@ -91,6 +96,7 @@ private:
     Token lookahead_{};
     bool hasLookahead_ = false;
     bool failed_ = false;  // a lexical error has been thrown: the scan stopped inside a token
+    bool wordScans_ = wordScansWanted();
 };
 
 }  // namespace Norv

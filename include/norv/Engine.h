@@ -83,6 +83,10 @@ public:
     // "Internal exception (std::bad_alloc)." at the token or node being built.
     Result<Script> compile(std::string_view source) const;
     Result<Script> compile(std::string_view source, uint64_t memoryLimitBytes) const;
+    // The same, taking the text over instead of copying it, for a host that has no further use
+    // for its own string: a long script is then held once rather than twice. After a
+    // compile-time error `source` holds the text again.
+    Result<Script> compileTakingSource(std::string& source, uint64_t memoryLimitBytes) const;
 
     // Every operator, function (the host's included) and constant with its types.
     std::string referenceText() const;

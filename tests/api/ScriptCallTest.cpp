@@ -164,6 +164,31 @@ TEST(ScriptCall, CompileErrorIsData) {
     EXPECT_EQ(error.text.rfind("Error: Condition type is not \"real\".\n\nLine 2, pos 0:\n", 0), 0u);
 }
 
+// A compile that takes the host's text over reports exactly what a copying compile reports,
+// gives the text back when it fails, and otherwise keeps it as the script's source, also when
+// the budget is too small even for the text.
+TEST(ScriptCall, CompileTakingSourceMatchesCompile) {
+    Engine engine;
+    const char* sources[] = {"real x;\nif (\"s\") x = 1;", "real x; x = 2;", "string s; s = \"\u00e9\" + 1;"};
+    for (uint64_t limit : {uint64_t{1} << 30, uint64_t{4}}) {
+        for (const char* text : sources) {
+            std::string source = text;
+            auto taken = engine.compileTakingSource(source, limit);
+            auto copied = engine.compile(text, limit);
+            ASSERT_EQ(bool(taken), bool(copied)) << text;
+            if (copied) {
+                EXPECT_EQ(taken.value().source(), text);
+                EXPECT_EQ(taken.value().disassembly(), copied.value().disassembly());
+                continue;
+            }
+            EXPECT_EQ(source, text);
+            EXPECT_EQ(taken.error().text, copied.error().text);
+            EXPECT_EQ(taken.error().line, copied.error().line);
+            EXPECT_EQ(taken.error().column, copied.error().column);
+        }
+    }
+}
+
 // Columns count characters, not bytes, also where the line holds text of several bytes a
 // character before the error.
 TEST(ScriptCall, ErrorColumnsCountCharacters) {

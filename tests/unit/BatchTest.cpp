@@ -1,3 +1,4 @@
+#include "engine/core/MemoryBudget.h"
 #include "engine/frontend/SyntaxTree.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +84,7 @@ TEST(Batch, ClearsAMillionChainedNodesWithoutRecursion) {
     SyntaxTree tree;
     AbstractSyntaxTree_Node_Expression* chain = tree.create<AbstractSyntaxTree_Node_Number>(SourcePosition{}, 1.0);
     for (int i = 0; i < 1000000; ++i) {
-        auto* minus = tree.create<AbstractSyntaxTree_Node_UnaryOperator>(SourcePosition{}, "-");
+        auto* minus = tree.create<AbstractSyntaxTree_Node_UnaryOperator>(SourcePosition{});
         minus->operand = chain;
         chain = minus;
     }
@@ -103,4 +104,34 @@ TEST(Batch, ClearDestroysTheObjectsAmongTheNodes) {
     tree.batch.clear();
     ASSERT_EQ(log.size(), 1000u);
     for (int i = 0; i < 1000; ++i) EXPECT_EQ(log[i], 999 - i);
+}
+
+// The regions before the one holding a given object go back with their charge; the first
+// region stays, and a batch holding objects to destroy, which could lie there, keeps all.
+TEST(Batch, ReleasesTheRegionsBeforeAnObject) {
+    MemoryBudget budget(uint64_t{1} << 30);
+    MemoryBudget::Scope scope(budget);
+    std::vector<int> log;
+    Batch withObject;
+    new (withObject) Probe<8>(withObject, log, 1);
+    void* last = nullptr;
+    for (int i = 0; i < 200000; ++i) last = withObject.allocate(40);
+    uint64_t charged = budget.used();
+    withObject.releaseRegionsBefore(withObject.regionOf(last));
+    EXPECT_EQ(budget.used(), charged);
+
+    Batch batch;
+    void* first = batch.allocate(40);
+    for (int i = 0; i < 200000; ++i) last = batch.allocate(40);  // 8 MB: regions of 2 and 4 MiB before the last
+    charged = budget.used();
+    EXPECT_EQ(batch.regionOf(first), 0u);
+    batch.releaseRegionsBefore(batch.regionOf(first));
+    EXPECT_EQ(budget.used(), charged);
+    EXPECT_EQ(batch.regionOf(last), 3u);
+    EXPECT_EQ(batch.currentRegion(), 3u);
+    batch.releaseRegionsBefore(batch.regionOf(last));
+    EXPECT_EQ(batch.regionOf(last), 3u);
+    EXPECT_EQ(budget.used(), charged - (std::size_t{6} << 20));
+    static_cast<char*>(first)[0] = 1;  // the first region is still there
+    batch.clear();
 }

@@ -296,6 +296,10 @@ TEST_F(LookupTest, OperatorsAreToldApartByArity) {
     EXPECT_EQ(generator.findBinaryOperator("-", Type::String, Type::Real), CodeGenerator::NOT_FOUND);
     EXPECT_EQ(generator.operators[1].nativeIndex, 1);
     EXPECT_EQ(generator.builtinFunctions[1].nativeIndex, 3);
+    // A name too long for the index's key is found by searching the table.
+    generator.registerOperator("<=>==", false, Type::Real, Type::Real, Type::Real);
+    EXPECT_EQ(generator.findBinaryOperator("<=>==", Type::Real, Type::Real), 2);
+    EXPECT_EQ(generator.findUnaryOperator("-----", Type::Real), CodeGenerator::NOT_FOUND);
 }
 
 TEST_F(LookupTest, FunctionLookupAnswers) {

@@ -120,11 +120,41 @@ TEST_F(CompileTest, MemoryBudgetBoundsCompiling) {
     // The copy of the source alone is over the limit.
     ASSERT_FALSE(builtins.compile(std::string(limit + 1, ' '), program, report, limit));
     EXPECT_EQ(report.pos, 0u);
+    // Recording where tokens start after a character of several bytes counts too, from the
+    // first token on; after a parse error the rest is scanned without recording.
+    std::string marked = "\xEF\xBB\xBFx;";
+    ASSERT_FALSE(builtins.compile(marked, program, report, marked.size()));
+    EXPECT_EQ(report.text.rfind("Error: Internal exception (std::bad_alloc).", 0), 0u) << report.text;
+    std::string shifted = "x x;";
+    for (int i = 0; i < 20000; ++i) shifted += " \"\xC3\xA9\"";
+    ASSERT_FALSE(builtins.compile(shifted, program, report, shifted.size() + (100 << 10)));
+    EXPECT_EQ(report.text.rfind("Error: Unexpected identifier: expected binary operator.", 0), 0u) << report.text;
     // Code generation runs out at a node: a long sum needs little tree but much code.
     std::string sum = "real x; x = 1";
     for (int i = 0; i < 4000; ++i) sum += " + x";
     ASSERT_FALSE(builtins.compile(sum + ";", program, report, 80 << 10));
     EXPECT_EQ(report.text.rfind("Error: Internal exception (std::bad_alloc).", 0), 0u) << report.text;
+}
+
+// Top-level functions and statements give the tree's regions before them back as they are
+// generated, so a long script's code must not depend on it: the same functions and statements
+// inside one block, which keeps its whole tree, give the same code (the brace stands where
+// the flat script has a space).
+TEST_F(CompileTest, ReleasingTheTreeEarlyChangesNoCode) {
+    std::string statements;
+    for (int i = 0; i < 20000; ++i)
+        statements += "function real g" + std::to_string(i) + "(real a) { return a * 2 + x; }\n";
+    for (int i = 0; i < 30000; ++i) {
+        statements += "x = x + g" + std::to_string(i % 97) + "(2) * 2;\n";
+        if (i % 1000 == 0) statements += "while (x > 1e9) { if (x > 2e9) break; s = s + \"t\"; }\n";
+    }
+    ASSERT_TRUE(builtins.compile("real x; string s;  \n" + statements + " \n", program, report));
+    Program braced;
+    ASSERT_TRUE(builtins.compile("real x; string s; {\n" + statements + "}\n", braced, report));
+    EXPECT_GT(program.code.size(), size_t{2} << 20);
+    EXPECT_EQ(program.code, braced.code);
+    EXPECT_EQ(program.strings, braced.strings);
+    EXPECT_EQ(program.functionInfos.size(), braced.functionInfos.size());
 }
 
 // A leading byte-order mark counts in positions, and the excerpt leaves it out like

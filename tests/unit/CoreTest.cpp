@@ -1,7 +1,10 @@
 #include "engine/core/Diagnostics.h"
 #include "engine/core/TypeCode.h"
+#include "engine/core/Utf8.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 using namespace Norv;
 
@@ -14,4 +17,27 @@ TEST(TypeCode, NamesAndArithmetic) {
     EXPECT_FALSE(isKeyword("print"));
     EXPECT_EQ(elementType(Type::StringArray2D), Type::StringArray);
     EXPECT_FALSE(hasArrayType(Type::RealArray2D));
+}
+
+// ASCII is skipped eight bytes at a time, so the bad bytes sit on both sides of word edges.
+TEST(Utf8, FirstInvalidByte) {
+    std::string ascii16(16, 'a');
+    struct Case {
+        std::string text;
+        size_t expected;
+    } cases[] = {
+        {"", 0},
+        {ascii16, 16},
+        {"\x80" + ascii16, 0},
+        {"abcdefg\xFF" + ascii16, 7},
+        {"abcdefgh\xFF", 8},
+        {ascii16 + "x\xC3", 17},                     // cut short at the end
+        {ascii16 + "\xC3\xA9" + ascii16, 34},        // é between long ASCII runs
+        {ascii16 + "\xC3\xA9\xA9" + ascii16, 18},    // a continuation byte alone
+        {"abcdefghi\xC0\x80", 9},                    // overlong
+        {"abcdefghij\xED\xA0\x80", 10},              // surrogate
+        {"abcdefghijk\xF4\x90\x80\x80", 11},         // beyond U+10FFFF
+        {"\xF0\x9F\x98\x80" + ascii16 + "\xE2\x82", 20},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Utf8::firstInvalidByte(c.text), c.expected) << c.text;
 }

@@ -14,6 +14,11 @@ using Node = AbstractSyntaxTree_Node;
 
 std::string print(const Node* node);
 
+// The tree that print reads names from: nodes keep only where their names stand.
+const SyntaxTree* printedTree = nullptr;
+
+std::string nameOf(const Node* node) { return std::string(printedTree->nameOf(*node)); }
+
 template <class T>
 const T* as(const Node* node) {
     return dynamic_cast<const T*>(node);
@@ -42,11 +47,11 @@ std::string print(const Node* node) {
         return text.str();
     }
     if (auto* n = as<AbstractSyntaxTree_Node_String>(node)) return '"' + std::string(n->text) + '"';
-    if (auto* n = as<AbstractSyntaxTree_Node_Variable>(node)) return std::string(n->name);
-    if (auto* n = as<AbstractSyntaxTree_Node_UnaryOperator>(node)) return list(n->name, {n->operand});
+    if (as<AbstractSyntaxTree_Node_Variable>(node)) return nameOf(node);
+    if (auto* n = as<AbstractSyntaxTree_Node_UnaryOperator>(node)) return list(nameOf(n), {n->operand});
     if (auto* n = as<AbstractSyntaxTree_Node_BinaryOperator>(node))
-        return list(n->name, {n->left, n->right});
-    if (auto* n = as<AbstractSyntaxTree_Node_FunctionCall>(node)) return join("(call " + std::string(n->name), n->arguments, ")");
+        return list(nameOf(n), {n->left, n->right});
+    if (auto* n = as<AbstractSyntaxTree_Node_FunctionCall>(node)) return join("(call " + nameOf(n), n->arguments, ")");
     if (auto* n = as<AbstractSyntaxTree_Node_ArrayAccessor>(node)) return list("at", {n->array, n->index});
     if (auto* n = as<AbstractSyntaxTree_Node_ArrayConstructor>(node))
         return n->elements.empty() ? "[:" + typeName(n->elementType) + "]" : join("[", n->elements, " ]");
@@ -71,7 +76,9 @@ struct Parsed {
     explicit Parsed(std::string_view source) {
         tokens.tokenize(source);
         Parser(tokens, tree).parse();
+        printedTree = &tree;
     }
+    std::string_view name(const VariableDeclaration& declaration) const { return tree.nameAt(declaration.pos); }
     const AbstractSyntaxTree_Node_Block& body() const { return *tree.root->body; }
     const Node* statement(size_t i) const { return body().statements.at(i); }
 };
@@ -117,8 +124,8 @@ TEST(Parser, EmptyScript) {
     EXPECT_TRUE(root.arguments.empty());
     EXPECT_EQ(root.pos, 0u);
     EXPECT_EQ(root.length, 0u);
-    EXPECT_TRUE(root.body->variables.empty());
-    EXPECT_TRUE(root.body->functions.empty());
+    EXPECT_TRUE(root.body->variables().empty());
+    EXPECT_TRUE(root.body->functions().empty());
     EXPECT_TRUE(root.body->statements.empty());
 }
 
@@ -178,14 +185,32 @@ TEST(Parser, CallsAndArrayLiterals) {
     for (const Case& c : cases) EXPECT_EQ(shape(c.source), c.tree) << c.source;
 }
 
+// Nodes find their names from their character positions, which fall behind the byte
+// offsets after every character of several bytes: in literals, comments and a byte-order mark.
+TEST(Parser, NamesAfterCharactersOfSeveralBytes) {
+    struct Case {
+        const char* source;
+        const char* tree;
+    } cases[] = {
+        {"x = \"\xC3\xA9\xE2\x82\xAC\" + y; z -= f(\"\xE6\x97\xA5\", w);",
+         "(= x (+ \"\xC3\xA9\xE2\x82\xAC\" y)) (-= z (call f \"\xE6\x97\xA5\" w))"},
+        {"/* \xC3\xBC */ a = b; // \xC3\xB6\n c;", "(= a b) c"},
+        {"\xEF\xBB\xBF" "a = -b;", "(= a (- b))"},
+        {"s = \"\xC3\xA9\\n\" + t;", "(= s (+ \"\xC3\xA9\n\" t))"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shape(c.source), c.tree) << c.source;
+    Parsed parsed("string s; /* \xC3\xA9 */ real x;");
+    EXPECT_EQ(parsed.name(parsed.body().variables().at(1)), "x");
+}
+
 TEST(Parser, Statements) {
     struct Case {
         const char* source;
         const char* tree;
     } cases[] = {
         {"if (a) b = 1; else b = 2;", "(if a (block (= b 1)) (block (= b 2)))"},
-        {"if (c) x = 1;", "(if c (block (= x 1)) (block))"},
-        {"if (a) if (b) x = 1; else x = 2;", "(if a (block (if b (block (= x 1)) (block (= x 2)))) (block))"},
+        {"if (c) x = 1;", "(if c (block (= x 1)) _)"},
+        {"if (a) if (b) x = 1; else x = 2;", "(if a (block (if b (block (= x 1)) (block (= x 2)))) _)"},
         {"if (a) { } else { }", "(if a (block) (block))"},
         {"if (a) ; else ;", "(if a (block) (block))"},
         {"if (a) x; else if (b) y; else z;", "(if a (block x) (block (if b (block y) (block z))))"},
@@ -207,14 +232,14 @@ TEST(Parser, JumpTargets) {
     auto* outer = as<AbstractSyntaxTree_Node_WhileLoop>(parsed.statement(0));
     auto* inner = as<AbstractSyntaxTree_Node_ForLoop>(outer->body->statements.at(0));
     const auto& jumps = inner->body->statements;
-    ASSERT_EQ(outer->breaks.size(), 1u);
-    ASSERT_EQ(outer->continues.size(), 1u);
-    ASSERT_EQ(inner->breaks.size(), 1u);
-    ASSERT_EQ(inner->continues.size(), 1u);
-    EXPECT_EQ(outer->breaks[0], jumps.at(0));
-    EXPECT_EQ(inner->continues[0], jumps.at(1));
-    EXPECT_EQ(inner->breaks[0], jumps.at(2));
-    EXPECT_EQ(outer->continues[0], jumps.at(3));
+    ASSERT_EQ(outer->breaks().size(), 1u);
+    ASSERT_EQ(outer->continues().size(), 1u);
+    ASSERT_EQ(inner->breaks().size(), 1u);
+    ASSERT_EQ(inner->continues().size(), 1u);
+    EXPECT_EQ(outer->breaks()[0], jumps.at(0));
+    EXPECT_EQ(inner->continues()[0], jumps.at(1));
+    EXPECT_EQ(inner->breaks()[0], jumps.at(2));
+    EXPECT_EQ(outer->continues()[0], jumps.at(3));
 }
 
 TEST(Parser, Declarations) {
@@ -224,25 +249,25 @@ TEST(Parser, Declarations) {
         "function void g() ;\n"
         "function real h() return 1;\n"
         "function string[][] k(real[][] q) { function void inner() { } }\n");
-    const auto& variables = parsed.body().variables;
+    const auto& variables = parsed.body().variables();
     ASSERT_EQ(variables.size(), 4u);
-    EXPECT_EQ(variables[0].name, "x");
+    EXPECT_EQ(parsed.name(variables[0]), "x");
     EXPECT_EQ(variables[0].pos, 5u);
     EXPECT_EQ(variables[0].length, 1u);
-    EXPECT_EQ(variables[1].name, "y");
+    EXPECT_EQ(parsed.name(variables[1]), "y");
     EXPECT_EQ(variables[2].type, Type::RealArray2D);
     EXPECT_EQ(variables[3].type, Type::StringArray2D);
     EXPECT_TRUE(parsed.body().statements.empty());
 
-    const auto& functions = parsed.body().functions;
+    const auto& functions = parsed.body().functions();
     ASSERT_EQ(functions.size(), 4u);
     const AbstractSyntaxTree_Node_LocalFunction& f = *functions[0];
     EXPECT_EQ(f.name, "f");
     EXPECT_EQ(f.returnType, Type::Real);
     ASSERT_EQ(f.arguments.size(), 2u);
-    EXPECT_EQ(f.arguments[0].name, "a");
+    EXPECT_EQ(parsed.name(f.arguments[0]), "a");
     EXPECT_EQ(f.arguments[0].type, Type::Real);
-    EXPECT_EQ(f.arguments[1].name, "b");
+    EXPECT_EQ(parsed.name(f.arguments[1]), "b");
     EXPECT_EQ(f.arguments[1].type, Type::StringArray);
     EXPECT_EQ(f.arguments[1].pos, 74u);
     EXPECT_EQ(print(f.body), "(block (return a))");
@@ -255,18 +280,18 @@ TEST(Parser, Declarations) {
     EXPECT_EQ(print(functions[2]->body), "(block (return 1))");
     EXPECT_EQ(functions[3]->returnType, Type::StringArray2D);
     EXPECT_EQ(functions[3]->arguments.at(0).type, Type::RealArray2D);
-    EXPECT_EQ(functions[3]->body->functions.at(0)->name, "inner");
+    EXPECT_EQ(functions[3]->body->functions().at(0)->name, "inner");
 }
 
 TEST(Parser, DeclarationsGoToTheCurrentBlock) {
     Parsed parsed("while (1) { real x; function void f() { string s; } } if (a) real y;");
     auto* loop = as<AbstractSyntaxTree_Node_WhileLoop>(parsed.statement(0));
-    EXPECT_EQ(loop->body->variables.at(0).name, "x");
-    EXPECT_EQ(loop->body->functions.at(0)->body->variables.at(0).name, "s");
+    EXPECT_EQ(parsed.name(loop->body->variables().at(0)), "x");
+    EXPECT_EQ(parsed.name(loop->body->functions().at(0)->body->variables().at(0)), "s");
     EXPECT_TRUE(loop->body->statements.empty());
     auto* branch = as<AbstractSyntaxTree_Node_IfElse>(parsed.statement(1));
-    EXPECT_EQ(branch->thenBlock->variables.at(0).name, "y");
-    EXPECT_TRUE(parsed.body().variables.empty());
+    EXPECT_EQ(parsed.name(branch->thenBlock->variables().at(0)), "y");
+    EXPECT_TRUE(parsed.body().variables().empty());
 }
 
 TEST(Parser, NodePositions) {
@@ -278,7 +303,7 @@ TEST(Parser, NodePositions) {
     };
     expectAt(branch, 0, 2);
     expectAt(branch->thenBlock, 0, 2);
-    expectAt(branch->elseBlock, 0, 2);
+    EXPECT_EQ(branch->elseBlock, nullptr);
     auto* assignment = as<AbstractSyntaxTree_Node_BinaryOperator>(branch->thenBlock->statements.at(0));
     expectAt(assignment, 11, 1);
     expectAt(assignment->left, 9, 1);
@@ -291,6 +316,9 @@ TEST(Parser, NodePositions) {
     expectAt(loop, 31, 5);
     expectAt(loop->body, 31, 5);
     expectAt(as<AbstractSyntaxTree_Node_ForLoop>(parsed.statement(2))->body, 43, 3);
+    // An else block, made only when an else follows, stands where its if does.
+    Parsed withElse("x; if (a) ; else ;");
+    expectAt(as<AbstractSyntaxTree_Node_IfElse>(withElse.statement(1))->elseBlock, 3, 2);
 }
 
 // Part of the type syntax: suffix reading and the void rule.
@@ -507,7 +535,7 @@ TEST(Parser, HundredThousandNestedBlocksAndStatements) {
     std::string loops;
     for (size_t i = 0; i < depth; ++i) loops += "while (1) ";
     Parsed nestedLoops(loops + "break 100000;");
-    EXPECT_EQ(as<AbstractSyntaxTree_Node_WhileLoop>(nestedLoops.statement(0))->breaks.size(), 1u);
+    EXPECT_EQ(as<AbstractSyntaxTree_Node_WhileLoop>(nestedLoops.statement(0))->breaks().size(), 1u);
 
     expectErrors({{std::string(depth, '{').c_str(), "Braces mismatch.", depth, 0}});
 }

@@ -88,6 +88,11 @@ TEST(Tokenizer, KindsPositionsAndTexts) {
         // A leading byte-order mark is white space that still counts as one character.
         {"\xEF\xBB\xBFx", "1:x@1+1"},
         {"\xEF\xBB\xBF", ""},
+        // Runs of spaces are skipped a word at a time: runs of every length across word edges.
+        {"a       b", "1:a@0+1 1:b@8+1"},
+        {"a                 b", "1:a@0+1 1:b@18+1"},
+        {"a        \t  /* \xC3\xA9 */         b", "1:a@0+1 1:b@28+1"},
+        {"a                ", "1:a@0+1"},
     };
     for (const Case& c : cases) EXPECT_EQ(describe(c.source), c.tokens) << c.source;
 }
