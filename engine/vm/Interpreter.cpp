@@ -159,15 +159,19 @@ void VirtualMachine::interpret(const Record* start, bool checkFirst) {
     double* top = nullptr;
     double* end = nullptr;
     double* base = nullptr;
+    CallFrame* frame = nullptr;      // the running activation's, the top of `frames`
+    CallFrame* lastFrame = nullptr;  // the last that fits in the frame stack's storage
     int32_t countdown = INSTRUCTIONS_PER_CHECK;
     uint64_t executed = 0;
 
-#define NORV_RELOAD()                                                 \
-    do {                                                              \
-        items = realStack.data();                                     \
-        top = items + realStack.size();                               \
-        end = items + realStack.capacity();                           \
-        base = items + functions[frames.top().function].types[Type::Real].base; \
+#define NORV_RELOAD()                                                \
+    do {                                                             \
+        items = realStack.data();                                    \
+        top = items + realStack.size();                              \
+        end = items + realStack.capacity();                          \
+        frame = &frames.top();                                       \
+        lastFrame = frames.data() + frames.capacity() - 1;           \
+        base = items + frame->realBase;                              \
     } while (0)
 #define NORV_SAVE() realStack.setSize(static_cast<uint32_t>(top - items))
 #define NORV_DISPATCH() goto* r->handler.address
@@ -179,15 +183,36 @@ void VirtualMachine::interpret(const Record* start, bool checkFirst) {
         assert(top < end && "the call made room for every push");        \
         *top++ = (value);                                                \
     } while (0)
-// Counts `weight` instructions towards the next clock check; `next` is what would run next.
+// Counts `weight` instructions towards the next clock check; `next` is the bytecode instruction
+// that would run next.
 #define NORV_TICK(weight, next)                                  \
     if ((countdown -= (weight)) <= 0) [[unlikely]] {             \
         NORV_SAVE();                                             \
-        executing = code + (next)->offset;                       \
+        executing = (next);                                      \
         executed += static_cast<uint64_t>(INSTRUCTIONS_PER_CHECK - countdown); \
         countdown = INSTRUCTIONS_PER_CHECK;                      \
         checkTime(executed);                                     \
     }
+// Enters the light function that call record `call` names, its arguments on top of the reals:
+// a frame and a window of the real stack, room for both made sure of.
+#define NORV_ENTER_LIGHT(call)                               \
+    ++frame;                                                 \
+    frames.setSize(frames.size() + 1);                       \
+    frame->function = (call)->operands[1];                   \
+    frame->returnTo = (call) + 1;                            \
+    base = top - (call)->callee.argCount;                    \
+    frame->realBase = static_cast<int32_t>(base - items);    \
+    top += (call)->callee.locals;                            \
+    r = (call)->target
+// The call of a light function by call record `r`, at bytecode instruction `at`.
+#define NORV_CALL_LIGHT(at)                                              \
+    NORV_TICK(r->operands[3], at);                                       \
+    if (end - top < r->operands[2] || frame == lastFrame) [[unlikely]] { \
+        executing = (at);                                                \
+        goto call_through_stacks;                                        \
+    }                                                                    \
+    NORV_ENTER_LIGHT(r);                                                 \
+    NORV_DISPATCH()
 // A conditional jump as a branch of its own with a dispatch on each side: chosen by a
 // conditional move instead, the next dispatch would wait for the whole condition.
 #define NORV_BRANCH(jumps)      \
@@ -349,37 +374,25 @@ op_CallNativeString:
 op_CallNativeStringArray:
 op_CallNativeStringArray2D:
 extra_CallNative:
-    NORV_THROUGH_STACKS(r->native.function(*this, r->native.context));
-// A function with only real variables gets its window without leaving the registers when the
-// real stack has room for its locals and for what its code pushes (operands 1 and 2) and the
-// frame stack for its frame; any other goes through the stack objects.
-op_CallFunction: {
-    NORV_TICK(r->operands[3], r);
-    if (r->operands[1] >= 0 && end - top >= r->operands[2] && frames.size() < frames.capacity()) [[likely]] {
-        int32_t function = r->operands[0];
-        auto& own = functions[function].types[Type::Real];
-        CallFrame& frame = frames.pushUnchecked();
-        frame.function = function;
-        frame.returnTo = r + 1;
-        frame.savedBase[Type::Real] = own.base;
-        frame.callerRealBase = static_cast<int32_t>(base - items);
-        own.base = static_cast<int32_t>(top - items) - own.argCount;
-        base = items + own.base;
-        top += r->operands[1];
-        r = r->target;
-        NORV_DISPATCH();
-    }
-    NORV_SAVE();
+    NORV_THROUGH_STACKS(r->nativeFunction(*this, r->nativeContext));
+// A light function gets its window without leaving the registers when the real stack has
+// room for its locals and for what its code pushes and the frame stack for its frame; any other
+// call goes through the stack objects.
+extra_CallLight:
+    NORV_CALL_LIGHT(code + r->offset);
+op_CallFunction:
+    NORV_TICK(r->operands[3], code + r->offset);
     executing = code + r->offset;
-    r = callFunction(r->operands[0], r + 1);
+call_through_stacks:
+    NORV_SAVE();
+    r = callFunction(r->operands[1], r + 1);
     NORV_RELOAD();
     NORV_DISPATCH();
-}
 op_Jump:
     r = r->target;
     NORV_DISPATCH();
 extra_JumpBack:
-    NORV_TICK(r->operands[3], r->target);
+    NORV_TICK(r->operands[3], code + r->target->offset);
     r = r->target;
     NORV_DISPATCH();
 op_JumpIfFalse:
@@ -390,27 +403,24 @@ op_JumpIfFalse:
 extra_EndRun:
     NORV_SAVE();
     return;
-// The return from a function with only real variables drops its reals by moving the top; a
+// The return from a light function drops its reals by moving the top down to its window; a
 // real result goes where the window began, below the old top, so it needs no room.
-#define NORV_RETURN_FROM_REALS()                                   \
-    const CallFrame& frame = frames.top();                         \
-    auto& own = functions[frame.function].types[Type::Real];       \
-    top = items + own.base;                                        \
-    own.base = frame.savedBase[Type::Real];                        \
-    base = items + frame.callerRealBase;                           \
-    r = frame.returnTo;                                            \
-    frames.drop()
-extra_ReturnVoidFromReals: {
-    NORV_RETURN_FROM_REALS();
+#define NORV_LEAVE_LIGHT()                         \
+    top = base;                                    \
+    r = frame->returnTo;                           \
+    --frame;                                       \
+    frames.setSize(frames.size() - 1);             \
+    base = items + frame->realBase
+extra_ReturnVoidLight:
+    NORV_LEAVE_LIGHT();
     NORV_DISPATCH();
-}
-extra_ReturnRealFromReals: {
+extra_ReturnRealLight: {
     double result = top[-1];
-    NORV_RETURN_FROM_REALS();
+    NORV_LEAVE_LIGHT();
     *top++ = result;
     NORV_DISPATCH();
 }
-#undef NORV_RETURN_FROM_REALS
+#undef NORV_LEAVE_LIGHT
 op_ReturnVoid:
     NORV_SAVE();
     r = leaveFunction();
@@ -463,7 +473,7 @@ extra_ClearRealOuter:
 // step that raised them.
 #define NORV_FUSED_StepAndLoop(op, row)                                                 \
     fused_##row##_##op : NORV_LOCAL(0) = RealOperation::op(NORV_LOCAL(0), r->constant); \
-    NORV_TICK(r->operands[3], r->target);                                               \
+    NORV_TICK(r->operands[3], code + r->target->offset);                                               \
     r = r->target;                                                                      \
     NORV_DISPATCH();
 #define NORV_FUSED_AccumulateRemainder(op, row)                                                    \
@@ -516,6 +526,13 @@ extra_ClearRealOuter:
         top[-1] = RealOperation::op(top[-1], array->items[i]);                                   \
         NORV_NEXT();                                                                             \
     }
+#define NORV_FUSED_CallWithArgument(op, row)                                         \
+    fused_##row##_##op : NORV_PUSH(RealOperation::op(NORV_LOCAL(0), r->constant));   \
+    NORV_CALL_LIGHT(code + r->offset + stepOffset(Superinstruction::row, 3));
+#define NORV_FUSED_ReturnOperation(op, row)                  \
+    fused_##row##_##op : --top;                              \
+    top[-1] = RealOperation::op(top[-1], top[0]);            \
+    goto extra_ReturnRealLight;
 #define NORV_FUSED_CompareJump(op, row) \
     fused_##row##_##op : top -= 2;      \
     NORV_BRANCH(!Holds::op(top[0], top[1]));
@@ -529,6 +546,8 @@ extra_ClearRealOuter:
     NORV_FUSED_BINARY_OPERATIONS(NORV_FUSED_OperationStore, OperationStore)
     NORV_ARITHMETIC_OPERATIONS(NORV_FUSED_OperationStoreOuter, OperationStoreOuter)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_CompareJump, CompareJump)
+    NORV_ARITHMETIC_OPERATIONS(NORV_FUSED_CallWithArgument, CallWithArgument)
+    NORV_ARITHMETIC_OPERATIONS(NORV_FUSED_ReturnOperation, ReturnOperation)
     NORV_ARITHMETIC_OPERATIONS(NORV_FUSED_OperationWithElement, OperationWithElement)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestConstant, TestConstant)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestWithLocal, TestWithLocal)
@@ -581,7 +600,7 @@ fused_StorePop_identity:
     NORV_NEXT();
 fused_ReturnLocal_identity:
     NORV_PUSH(NORV_LOCAL(0));
-    goto extra_ReturnRealFromReals;
+    goto extra_ReturnRealLight;
 
 #undef NORV_FUSED_StepLocal
 #undef NORV_FUSED_TestLocalConstant
@@ -590,6 +609,8 @@ fused_ReturnLocal_identity:
 #undef NORV_FUSED_LocalLocalOperation
 #undef NORV_FUSED_OperationStore
 #undef NORV_FUSED_CompareJump
+#undef NORV_FUSED_CallWithArgument
+#undef NORV_FUSED_ReturnOperation
 #undef NORV_FUSED_OperationWithElement
 #undef NORV_FUSED_OperationStoreOuter
 #undef NORV_FUSED_StepAndLoop
@@ -605,6 +626,8 @@ fused_ReturnLocal_identity:
 #undef NORV_OFF_REALS
 #undef NORV_THROUGH_STACKS
 #undef NORV_BRANCH
+#undef NORV_CALL_LIGHT
+#undef NORV_ENTER_LIGHT
 #undef NORV_TICK
 #undef NORV_PUSH
 #undef NORV_NEXT

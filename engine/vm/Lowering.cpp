@@ -104,10 +104,11 @@ private:
 
     bool isLocal(size_t i) const { return operand(i, 16) == instructions_[i].function; }
 
-    bool returnsFromReals(size_t i) const {
-        int32_t f = instructions_[i].function;
-        return f != 0 && lowered_.functions[static_cast<size_t>(f)].realOnlyLocals >= 0;
+    bool returnsFromLight(size_t i) const {
+        return lowered_.functions[static_cast<size_t>(instructions_[i].function)].light;
     }
+
+    bool callsLight(size_t i) const { return lowered_.functions[static_cast<size_t>(operand(i))].light; }
 
     bool isConcatenation(size_t i) const {
         return program_.natives[static_cast<size_t>(operand(i))].function == &concatenateStrings;
@@ -147,7 +148,8 @@ private:
             case StepCondition::KeepsIndex: return at(i)[12] == 0;
             case StepCondition::ForwardJump: return operand(i) > 0;
             case StepCondition::BackwardJump: return operand(i) <= 0;
-            case StepCondition::FromReals: return returnsFromReals(i);
+            case StepCondition::FromLight: return returnsFromLight(i);
+            case StepCondition::CallsLight: return callsLight(i);
         }
         return false;
     }
@@ -199,8 +201,10 @@ private:
             id = HandlerId::of(ExtraHandler::JumpBack);
         } else if (op >= OpCode::ReturnVoid && instructions_[i].function == 0) {
             id = HandlerId::of(ExtraHandler::EndRun);
-        } else if ((op == OpCode::ReturnVoid || op == OpCode::ReturnReal) && returnsFromReals(i)) {
-            id = HandlerId::of(op == OpCode::ReturnVoid ? ExtraHandler::ReturnVoidFromReals : ExtraHandler::ReturnRealFromReals);
+        } else if ((op == OpCode::ReturnVoid || op == OpCode::ReturnReal) && returnsFromLight(i)) {
+            id = HandlerId::of(op == OpCode::ReturnVoid ? ExtraHandler::ReturnVoidLight : ExtraHandler::ReturnRealLight);
+        } else if (op == OpCode::CallFunction && callsLight(i)) {
+            id = HandlerId::of(ExtraHandler::CallLight);
         }
         Record& r = newRecord(i, id);
         int n = 0;
@@ -223,8 +227,13 @@ private:
                 if (condition != StepCondition::Operation && condition != StepCondition::Remainder &&
                     condition != StepCondition::Concatenation) {
                     const NativeHandler& native = program_.natives[static_cast<size_t>(operand(i))];
-                    r.native = {native.function, native.context};
+                    r.nativeFunction = native.function;
+                    r.nativeContext = native.context;
                 }
+                return;
+            case OperandShape::FunctionIndex:
+                r.operands[1] = operand(i);
+                calls_.push_back(lowered_.records.size() - 1);
                 return;
             case OperandShape::RelativeOffset:
                 jumps_.emplace_back(lowered_.records.size() - 1, instructions_[i].targetIndex);
@@ -243,15 +252,23 @@ private:
     }
 
     // Most functions keep all their variables in reals; their calls and returns can leave the
-    // other five stacks alone.
+    // other five stacks alone. Most also have no nested function that reads their variables:
+    // then nothing needs their base but their own code, which has it in a register.
     void describeVariables() {
         const auto& infos = program_.functionInfos;
         lowered_.functions.resize(infos.size());
+        std::vector<bool> readElsewhere(infos.size(), false);
+        for (size_t i = 0; i < instructions_.size(); ++i) {
+            OpCode op = instructions_[i].op;
+            if ((op == OpCode::LoadReal || op == OpCode::StoreReal || op == OpCode::ClearReal) && !isLocal(i))
+                readElsewhere[static_cast<size_t>(operand(i, 16))] = true;
+        }
         for (size_t f = 0; f < infos.size(); ++f) {
             const auto& t = infos[f].types;
             bool onlyReals = (t[Type::RealArray].frameSize | t[Type::RealArray2D].frameSize | t[Type::String].frameSize |
                               t[Type::StringArray].frameSize | t[Type::StringArray2D].frameSize) == 0;
             lowered_.functions[f].realOnlyLocals = onlyReals ? t[Type::Real].frameSize - t[Type::Real].argCount : -1;
+            lowered_.functions[f].light = f != 0 && onlyReals && !readElsewhere[f];
         }
     }
 
@@ -266,13 +283,16 @@ private:
             if (instructions_[i].op == OpCode::ReturnVoid && instructions_[i].function == 0)
                 lowered_.mainEnd = &lowered_.records[recordOf[i]];
         }
-        for (Record& r : lowered_.records) {
-            if (r.handler.id != HandlerId::of(OpCode::CallFunction)) continue;
-            const FunctionFacts& callee = lowered_.functions[static_cast<size_t>(r.operands[0])];
+        for (size_t call : calls_) {
+            Record& r = lowered_.records[call];
+            auto function = static_cast<size_t>(r.operands[1]);
+            const FunctionFacts& callee = lowered_.functions[function];
             r.target = callee.entry;
-            r.operands[1] = callee.realOnlyLocals;
-            r.operands[2] = callee.realOnlyLocals + static_cast<int32_t>(callee.realRoom);
             r.operands[3] = static_cast<int32_t>(callee.instructions);
+            if (!callee.light) continue;
+            r.callee.argCount = infos[function].types[Type::Real].argCount;
+            r.callee.locals = callee.realOnlyLocals;
+            r.operands[2] = callee.realOnlyLocals + static_cast<int32_t>(callee.realRoom);
         }
     }
 
@@ -281,6 +301,7 @@ private:
     bool fusion_;
     std::vector<Instruction> instructions_;
     std::vector<std::pair<size_t, uint32_t>> jumps_;  // record, instruction it lands on
+    std::vector<size_t> calls_;                       // records of calls of script functions
     LoweredCode lowered_;
 };
 

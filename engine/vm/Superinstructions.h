@@ -25,7 +25,8 @@ enum class StepCondition : uint8_t {
     KeepsIndex,     // an Index instruction that leaves its index for an element store
     ForwardJump,    // a jump that does not go back (backward jumps check the clock)
     BackwardJump,   // a jump back: the clock's check
-    FromReals,      // a return from a function, not the main one, whose variables are all reals
+    FromLight,      // a return from a light function (FunctionFacts)
+    CallsLight,     // a call of a light function
 };
 
 struct PatternStep {
@@ -41,6 +42,8 @@ struct PatternStep {
     X(StepLocal, NORV_STEP_OPERATIONS)                         \
     X(TestLocalConstant, NORV_COMPARISON_OPERATIONS)           \
     X(TestLocalLocal, NORV_COMPARISON_OPERATIONS)              \
+    X(CallWithArgument, NORV_ARITHMETIC_OPERATIONS)            \
+    X(ReturnOperation, NORV_ARITHMETIC_OPERATIONS)             \
     X(RemainderByWhole, NORV_WITHOUT_OPERATION)                \
     X(LocalConstantOperation, NORV_FUSED_BINARY_OPERATIONS)    \
     X(LocalLocalOperation, NORV_FUSED_BINARY_OPERATIONS)       \
@@ -115,6 +118,10 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         // while (i < n)
         of({{LoadReal, LocalVariable}, {LoadReal, LocalVariable}, {CallNativeReal, Operation},
             {JumpIfFalse, ForwardJump}}),
+        // f(n - 1)
+        of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {CallFunction, CallsLight}}),
+        // return ... + ...;
+        of({{CallNativeReal, Operation}, {ReturnReal, FromLight}}),
         // i % 7
         of({{LoadReal, LocalVariable}, {PushReal, WholeDivisor}, {CallNativeReal, Remainder}}),
         // i - 1
@@ -153,7 +160,7 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         // ... + s
         of({{LoadString}, {CallNativeString, Concatenation}}),
         // return n
-        of({{LoadReal, LocalVariable}, {ReturnReal, FromReals}}),
+        of({{LoadReal, LocalVariable}, {ReturnReal, FromLight}}),
     };
 }();
 
@@ -211,6 +218,7 @@ static_assert(realStackEffect(Superinstruction::OperationWithLocal) == 0);
 static_assert(realStackEffect(Superinstruction::OperationStoreElement) == -3);
 static_assert(realStackEffect(Superinstruction::ElementKeepingIndex) == 2);
 static_assert(realStackEffect(Superinstruction::OperationWithElement) == 0);
+static_assert(byteLength(Superinstruction::CallWithArgument) == 72);
 
 // Whether the inline operation `op` belongs to the family row `s` is instantiated for.
 constexpr bool inFamily(Superinstruction s, InlineOperation op) {
