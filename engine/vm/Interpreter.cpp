@@ -241,7 +241,8 @@ void VirtualMachine::interpret(const Record* start, bool checkFirst) {
         executing = code + r->offset + (step);                     \
         index = CHECKED((x), (count));                             \
     }
-#define NORV_OUTER_REAL() items[*r->realBase + r->operands[0]]
+// The real variable of another function whose slot is operand `k`.
+#define NORV_OUTER(k) items[*r->realBase + r->operands[k]]
 
     NORV_RELOAD();
     if (checkFirst) {
@@ -448,13 +449,13 @@ op_ReturnStringArray2D:
 // Real variables of enclosing functions (and globals, from other functions), through their
 // function's base.
 extra_LoadRealOuter:
-    NORV_PUSH(NORV_OUTER_REAL());
+    NORV_PUSH(NORV_OUTER(0));
     NORV_NEXT();
 extra_StoreRealOuter:
-    NORV_OUTER_REAL() = top[-1];
+    NORV_OUTER(0) = top[-1];
     NORV_NEXT();
 extra_ClearRealOuter:
-    NORV_OUTER_REAL() = 0.0;
+    NORV_OUTER(0) = 0.0;
     NORV_NEXT();
 
 #define NORV_UNARY_INLINE(name)                            \
@@ -516,7 +517,7 @@ extra_ClearRealOuter:
     NORV_NEXT();
 #define NORV_FUSED_OperationStoreOuter(op, row)          \
     fused_##row##_##op : top -= 2;                       \
-    NORV_OUTER_REAL() = RealOperation::op(top[0], top[1]); \
+    NORV_OUTER(0) = RealOperation::op(top[0], top[1]); \
     NORV_NEXT();
 #define NORV_FUSED_OperationWithElement(op, row)                                                 \
     fused_##row##_##op : {                                                                      \
@@ -529,10 +530,39 @@ extra_ClearRealOuter:
 #define NORV_FUSED_CallWithArgument(op, row)                                         \
     fused_##row##_##op : NORV_PUSH(RealOperation::op(NORV_LOCAL(0), r->constant));   \
     NORV_CALL_LIGHT(code + r->offset + stepOffset(Superinstruction::row, 3));
+#define NORV_FUSED_AccumulateRemainderOuter(op, row)                                              \
+    fused_##row##_##op : NORV_OUTER(0) =                                                           \
+        RealOperation::op(NORV_OUTER(0), RealOperation::remainderByWhole(NORV_LOCAL(2), r->constant)); \
+    NORV_NEXT();
+#define NORV_FUSED_StepOuter(op, row)                                                   \
+    fused_##row##_##op : NORV_OUTER(0) = RealOperation::op(NORV_OUTER(0), r->constant); \
+    NORV_NEXT();
+#define NORV_FUSED_UpdateOuterWithOuter(op, row)                                          \
+    fused_##row##_##op : NORV_OUTER(0) = RealOperation::op(NORV_OUTER(0), NORV_OUTER(2)); \
+    NORV_NEXT();
+#define NORV_FUSED_TestOuterOuter(op, row) \
+    fused_##row##_##op : NORV_BRANCH(!Holds::op(NORV_OUTER(0), NORV_OUTER(2)));
 #define NORV_FUSED_ReturnOperation(op, row)                  \
     fused_##row##_##op : --top;                              \
     top[-1] = RealOperation::op(top[-1], top[0]);            \
     goto extra_ReturnRealLight;
+#define NORV_FUSED_ElementsOperation(op, row)                                                            \
+    fused_##row##_##op : {                                                                              \
+        const RealArray* array = variable<Type::RealArray>(*this, *r);                                   \
+        uint32_t i, j;                                                                                   \
+        NORV_INDEX(i, NORV_LOCAL(2), array->items.size(), stepOffset(Superinstruction::row, 2), checkedIndex); \
+        NORV_INDEX(j, NORV_LOCAL(3), array->items.size(), stepOffset(Superinstruction::row, 5), checkedIndex); \
+        NORV_PUSH(RealOperation::op(array->items[i], array->items[j]));                                  \
+        NORV_NEXT();                                                                                     \
+    }
+#define NORV_FUSED_LocalOperationElement(op, row)                                                        \
+    fused_##row##_##op : {                                                                              \
+        const RealArray* array = variable<Type::RealArray>(*this, *r, 1);                                \
+        uint32_t i;                                                                                      \
+        NORV_INDEX(i, NORV_LOCAL(3), array->items.size(), stepOffset(Superinstruction::row, 3), checkedIndex); \
+        NORV_PUSH(RealOperation::op(NORV_LOCAL(0), array->items[i]));                                    \
+        NORV_NEXT();                                                                                     \
+    }
 #define NORV_FUSED_CompareJump(op, row) \
     fused_##row##_##op : top -= 2;      \
     NORV_BRANCH(!Holds::op(top[0], top[1]));
@@ -548,7 +578,13 @@ extra_ClearRealOuter:
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_CompareJump, CompareJump)
     NORV_ARITHMETIC_OPERATIONS(NORV_FUSED_CallWithArgument, CallWithArgument)
     NORV_ARITHMETIC_OPERATIONS(NORV_FUSED_ReturnOperation, ReturnOperation)
+    NORV_ACCUMULATING_OPERATIONS(NORV_FUSED_AccumulateRemainderOuter, AccumulateRemainderOuter)
+    NORV_ARITHMETIC_OPERATIONS(NORV_FUSED_StepOuter, StepOuter)
+    NORV_ARITHMETIC_OPERATIONS(NORV_FUSED_UpdateOuterWithOuter, UpdateOuterWithOuter)
+    NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestOuterOuter, TestOuterOuter)
     NORV_ARITHMETIC_OPERATIONS(NORV_FUSED_OperationWithElement, OperationWithElement)
+    NORV_ARITHMETIC_OPERATIONS(NORV_FUSED_ElementsOperation, ElementsOperation)
+    NORV_ARITHMETIC_OPERATIONS(NORV_FUSED_LocalOperationElement, LocalOperationElement)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestConstant, TestConstant)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestWithLocal, TestWithLocal)
     NORV_FUSED_BINARY_OPERATIONS(NORV_FUSED_OperationWithLocal, OperationWithLocal)
@@ -598,6 +634,9 @@ fused_AppendVariable_identity:
 fused_StorePop_identity:
     NORV_LOCAL(0) = *--top;
     NORV_NEXT();
+fused_CallWithLocal_identity:
+    NORV_PUSH(NORV_LOCAL(0));
+    NORV_CALL_LIGHT(code + r->offset + stepOffset(Superinstruction::CallWithLocal, 1));
 fused_ReturnLocal_identity:
     NORV_PUSH(NORV_LOCAL(0));
     goto extra_ReturnRealLight;
@@ -611,7 +650,13 @@ fused_ReturnLocal_identity:
 #undef NORV_FUSED_CompareJump
 #undef NORV_FUSED_CallWithArgument
 #undef NORV_FUSED_ReturnOperation
+#undef NORV_FUSED_AccumulateRemainderOuter
+#undef NORV_FUSED_StepOuter
+#undef NORV_FUSED_UpdateOuterWithOuter
+#undef NORV_FUSED_TestOuterOuter
 #undef NORV_FUSED_OperationWithElement
+#undef NORV_FUSED_ElementsOperation
+#undef NORV_FUSED_LocalOperationElement
 #undef NORV_FUSED_OperationStoreOuter
 #undef NORV_FUSED_StepAndLoop
 #undef NORV_FUSED_TestWithLocal
@@ -620,7 +665,7 @@ fused_ReturnLocal_identity:
 #undef NORV_FUSED_OperationWithConstant
 #undef NORV_FUSED_OperationWithLocal
 #undef NORV_FUSED_TestConstant
-#undef NORV_OUTER_REAL
+#undef NORV_OUTER
 #undef NORV_INDEX
 #undef NORV_LOCAL
 #undef NORV_OFF_REALS

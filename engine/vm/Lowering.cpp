@@ -137,6 +137,7 @@ private:
             case StepCondition::None: return true;
             case StepCondition::LocalVariable: return isLocal(i);
             case StepCondition::OuterVariable: return !isLocal(i);
+            case StepCondition::SameOuter: return !isLocal(i) && operand(i, 16) == operand(first, 16);
             case StepCondition::SameVariable: return std::memcmp(at(i) + 12, at(first) + 12, 8) == 0;
             case StepCondition::Operation:
                 op = inlineOperation(i);
@@ -221,7 +222,8 @@ private:
                 if (condition == StepCondition::SameVariable) return;
                 r.operands[n++] = operand(i);
                 if (condition != StepCondition::LocalVariable) r.operands[n++] = operand(i, 16);
-                if (condition == StepCondition::OuterVariable) r.realBase = &realBaseOf(operand(i, 16));
+                if (condition == StepCondition::OuterVariable || condition == StepCondition::SameOuter)
+                    r.realBase = &realBaseOf(operand(i, 16));
                 return;
             case OperandShape::NativeIndex:
                 if (condition != StepCondition::Operation && condition != StepCondition::Remainder &&

@@ -56,10 +56,10 @@ struct Record {
     union {
         double constant;                        // PushReal
         NativeHandler::Function nativeFunction; // calls of natives that do not run inline
-        const int32_t* realBase;  // a real variable of another function: that function's real base
     };
     union {
         void* nativeContext;
+        const int32_t* realBase;  // a real variable of another function: that function's real base
         struct {
             int32_t argCount;  // reals
             int32_t locals;    // real variables past the arguments

@@ -16,6 +16,7 @@ enum class StepCondition : uint8_t {
     None,
     LocalVariable,  // a real variable of the function the code belongs to
     OuterVariable,  // a real variable of another function (an enclosing one, or the globals)
+    SameOuter,      // a real variable of the other function the pattern's first step names
     SameVariable,   // the real variable of the pattern's first step
     Operation,      // an inline real operation of the row's family
     Remainder,      // the inline remainder operation, whatever the row's family
@@ -43,6 +44,11 @@ struct PatternStep {
     X(TestLocalConstant, NORV_COMPARISON_OPERATIONS)           \
     X(TestLocalLocal, NORV_COMPARISON_OPERATIONS)              \
     X(CallWithArgument, NORV_ARITHMETIC_OPERATIONS)            \
+    X(CallWithLocal, NORV_WITHOUT_OPERATION)                   \
+    X(AccumulateRemainderOuter, NORV_ACCUMULATING_OPERATIONS)  \
+    X(StepOuter, NORV_ARITHMETIC_OPERATIONS)                   \
+    X(UpdateOuterWithOuter, NORV_ARITHMETIC_OPERATIONS)        \
+    X(TestOuterOuter, NORV_COMPARISON_OPERATIONS)              \
     X(ReturnOperation, NORV_ARITHMETIC_OPERATIONS)             \
     X(RemainderByWhole, NORV_WITHOUT_OPERATION)                \
     X(LocalConstantOperation, NORV_FUSED_BINARY_OPERATIONS)    \
@@ -55,6 +61,8 @@ struct PatternStep {
     X(OperationWithLocal, NORV_FUSED_BINARY_OPERATIONS)        \
     X(OperationWithConstant, NORV_FUSED_BINARY_OPERATIONS)     \
     X(OperationStoreElement, NORV_ARITHMETIC_OPERATIONS)       \
+    X(ElementsOperation, NORV_ARITHMETIC_OPERATIONS)           \
+    X(LocalOperationElement, NORV_ARITHMETIC_OPERATIONS)       \
     X(OperationWithElement, NORV_ARITHMETIC_OPERATIONS)        \
     X(ElementOfMatrix, NORV_WITHOUT_OPERATION)                 \
     X(ElementOfArray, NORV_WITHOUT_OPERATION)                  \
@@ -120,6 +128,18 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
             {JumpIfFalse, ForwardJump}}),
         // f(n - 1)
         of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {CallFunction, CallsLight}}),
+        // f(n)
+        of({{LoadReal, LocalVariable}, {CallFunction, CallsLight}}),
+        // s += v % 3 as a statement, s a variable of an enclosing function or a global
+        of({{LoadReal, OuterVariable}, {LoadReal, LocalVariable}, {PushReal, WholeDivisor}, {CallNativeReal, Remainder},
+            {CallNativeReal, Operation}, {StoreReal, SameVariable}, {PopReal}}),
+        // count += 1 as a statement, count an enclosing function's or a global
+        of({{LoadReal, OuterVariable}, {PushReal}, {CallNativeReal, Operation}, {StoreReal, SameVariable}, {PopReal}}),
+        // s -= t as a statement, both of the same enclosing function or both globals
+        of({{LoadReal, OuterVariable}, {LoadReal, SameOuter}, {CallNativeReal, Operation}, {StoreReal, SameVariable},
+            {PopReal}}),
+        // if (s > t), both of the same enclosing function or both globals
+        of({{LoadReal, OuterVariable}, {LoadReal, SameOuter}, {CallNativeReal, Operation}, {JumpIfFalse, ForwardJump}}),
         // return ... + ...;
         of({{CallNativeReal, Operation}, {ReturnReal, FromLight}}),
         // i % 7
@@ -144,6 +164,12 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         of({{PushReal}, {CallNativeReal, Operation}}),
         // a[i] -= ...; completed
         of({{CallNativeReal, Operation}, {StoreRealArrayElement}, {PopReal}}),
+        // a[i] - a[j]
+        of({{LoadRealArray}, {LoadReal, LocalVariable}, {IndexRealArray, PopsIndex}, {LoadRealArray, SameVariable},
+            {LoadReal, LocalVariable}, {IndexRealArray, PopsIndex}, {CallNativeReal, Operation}}),
+        // x * a[i]
+        of({{LoadReal, LocalVariable}, {LoadRealArray}, {LoadReal, LocalVariable}, {IndexRealArray, PopsIndex},
+            {CallNativeReal, Operation}}),
         // ... * a[i]
         of({{LoadRealArray}, {LoadReal, LocalVariable}, {IndexRealArray, PopsIndex}, {CallNativeReal, Operation}}),
         // m[i][j]
@@ -218,6 +244,8 @@ static_assert(realStackEffect(Superinstruction::OperationWithLocal) == 0);
 static_assert(realStackEffect(Superinstruction::OperationStoreElement) == -3);
 static_assert(realStackEffect(Superinstruction::ElementKeepingIndex) == 2);
 static_assert(realStackEffect(Superinstruction::OperationWithElement) == 0);
+static_assert(realStackEffect(Superinstruction::ElementsOperation) == 1);
+static_assert(realStackEffect(Superinstruction::LocalOperationElement) == 1);
 static_assert(byteLength(Superinstruction::CallWithArgument) == 72);
 
 // Whether the inline operation `op` belongs to the family row `s` is instantiated for.

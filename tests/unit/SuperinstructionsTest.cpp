@@ -65,12 +65,21 @@ TEST(Superinstructions, EachRowIsFormedWhereItsPatternStands) {
         {Superinstruction::CompareJump, "real a, b; if (a + 1 < b * 2) a = 1;"},
         {Superinstruction::TestWithLocal, "real a, b; if (a + 1 < b) a = 1;"},
         {Superinstruction::ElementOfMatrix, "real[][] m; real i, j, x; m = [[1]]; x = m[i][j];"},
-        {Superinstruction::OperationWithElement, "real[] v; real i, x; v = [1]; x = x * v[i];"},
+        {Superinstruction::OperationWithElement, "real[] v; real i, x; v = [1]; x = (x + 1) * v[i];"},
+        {Superinstruction::ElementsOperation, "real[] v; real i, j, x; v = [1]; x = v[i] - v[j];"},
+        {Superinstruction::LocalOperationElement, "real[] v; real i, x; v = [1]; x = x * v[i] + 1;"},
         {Superinstruction::ElementOfArray, "real[] v; real i, x; v = [1]; x = v[i];"},
         {Superinstruction::StorePop, "real a, b; a = b + 1;"},
         {Superinstruction::AppendConstant, "string s; s = s + \"a\";"},
         {Superinstruction::AppendVariable, "string s, t; s = \"a\" + t;"},
         {Superinstruction::ReturnLocal, "function real f(real n) { return n; } f(1);"},
+        {Superinstruction::CallWithArgument, "function real f(real n) { return n; } real k; f(k - 1);"},
+        {Superinstruction::CallWithLocal, "function real f(real n) { return n; } real k; f(k);"},
+        {Superinstruction::AccumulateRemainderOuter, "real s; function void f(real v) { s += v % 3; } f(1);"},
+        {Superinstruction::StepOuter, "real s; function void f() { s += 1; } f();"},
+        {Superinstruction::UpdateOuterWithOuter, "real s, t; function void f() { s -= t; } f();"},
+        {Superinstruction::TestOuterOuter, "real s, t; function void f() { if (s > t) s = 1; } f();"},
+        {Superinstruction::ReturnOperation, "function real f(real n) { return n * (n + 1); } f(1);"},
     };
     for (const RowCase& c : cases) {
         Program program = compiled(c.source);
