@@ -55,6 +55,16 @@ template <class A>
     return array->items[index];
 }
 
+// a[x] = value on the usual path: the array held by its variable alone and x a whole index
+// below its count. Anything else answers false and changes nothing, for uniqueElementAt.
+[[gnu::always_inline]] inline bool storedInPlace(RealArray* array, double x, double value) {
+    uint32_t index;
+    if (array->refCount != 1 || !isWholeIndexBelow(x, array->items.size(), index)) [[unlikely]]
+        return false;
+    array->items[index] = value;
+    return true;
+}
+
 inline void setElement(String& cell, const String& value) { cell = value; }
 template <class A>
 inline void setElement(A*& cell, A* value) {

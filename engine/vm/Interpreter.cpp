@@ -334,8 +334,11 @@ op_StoreRealArray:
 // The value is popped and pushed back, so the push needs no room.
 op_StoreRealArrayElement: {
     double value = top[-1];
-    executing = code + r->offset;
-    uniqueElementAt(variable<Type::RealArray>(*this, *r), top[-2]) = value;
+    RealArray*& array = variable<Type::RealArray>(*this, *r);
+    if (!storedInPlace(array, top[-2], value)) [[unlikely]] {
+        executing = code + r->offset;
+        uniqueElementAt(array, top[-2]) = value;
+    }
     top[-2] = value;
     --top;
     NORV_NEXT();
@@ -477,6 +480,11 @@ extra_ClearRealOuter:
     NORV_TICK(r->operands[3], code + r->target->offset);                                               \
     r = r->target;                                                                      \
     NORV_DISPATCH();
+#define NORV_FUSED_StepByLocalAndLoop(op, row)                                            \
+    fused_##row##_##op : NORV_LOCAL(0) = RealOperation::op(NORV_LOCAL(0), NORV_LOCAL(1)); \
+    NORV_TICK(r->operands[3], code + r->target->offset);                                  \
+    r = r->target;                                                                        \
+    NORV_DISPATCH();
 #define NORV_FUSED_AccumulateRemainder(op, row)                                                    \
     fused_##row##_##op : NORV_LOCAL(0) =                                                           \
         RealOperation::op(NORV_LOCAL(0), RealOperation::remainderByWhole(NORV_LOCAL(1), r->constant)); \
@@ -500,11 +508,17 @@ extra_ClearRealOuter:
 #define NORV_FUSED_OperationWithConstant(op, row)                     \
     fused_##row##_##op : top[-1] = RealOperation::op(top[-1], r->constant); \
     NORV_NEXT();
-#define NORV_FUSED_OperationStoreElement(op, row)                                               \
-    fused_##row##_##op : top -= 3;                                                              \
-    executing = code + r->offset + stepOffset(Superinstruction::row, 1);                        \
-    uniqueElementAt(variable<Type::RealArray>(*this, *r), top[0]) = RealOperation::op(top[1], top[2]); \
-    NORV_NEXT();
+#define NORV_FUSED_OperationStoreElement(op, row)                                \
+    fused_##row##_##op : {                                                       \
+        top -= 3;                                                                \
+        double value = RealOperation::op(top[1], top[2]);                        \
+        RealArray*& array = variable<Type::RealArray>(*this, *r);                \
+        if (!storedInPlace(array, top[0], value)) [[unlikely]] {                 \
+            executing = code + r->offset + stepOffset(Superinstruction::row, 1); \
+            uniqueElementAt(array, top[0]) = value;                              \
+        }                                                                        \
+        NORV_NEXT();                                                             \
+    }
 #define NORV_FUSED_LocalConstantOperation(op, row)                       \
     fused_##row##_##op : NORV_PUSH(RealOperation::op(NORV_LOCAL(0), r->constant)); \
     NORV_NEXT();
@@ -567,6 +581,7 @@ extra_ClearRealOuter:
     fused_##row##_##op : top -= 2;      \
     NORV_BRANCH(!Holds::op(top[0], top[1]));
     NORV_STEP_OPERATIONS(NORV_FUSED_StepAndLoop, StepAndLoop)
+    NORV_STEP_OPERATIONS(NORV_FUSED_StepByLocalAndLoop, StepByLocalAndLoop)
     NORV_ACCUMULATING_OPERATIONS(NORV_FUSED_AccumulateRemainder, AccumulateRemainder)
     NORV_STEP_OPERATIONS(NORV_FUSED_StepLocal, StepLocal)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestLocalConstant, TestLocalConstant)
@@ -631,6 +646,24 @@ fused_AppendVariable_identity:
     executing = code + r->offset + stepOffset(Superinstruction::AppendVariable, 1);
     stringStack.top().append(variable<Type::String>(*this, *r));
     NORV_NEXT();
+// a[i] = c; and a[i] = ...; as statements: the value and the index leave the stack.
+fused_StoreElementConstant_identity: {
+    RealArray*& array = variable<Type::RealArray>(*this, *r, 1);
+    if (!storedInPlace(array, NORV_LOCAL(0), r->constant)) [[unlikely]] {
+        executing = code + r->offset + stepOffset(Superinstruction::StoreElementConstant, 2);
+        uniqueElementAt(array, NORV_LOCAL(0)) = r->constant;
+    }
+    NORV_NEXT();
+}
+fused_StoreElementPop_identity: {
+    top -= 2;
+    RealArray*& array = variable<Type::RealArray>(*this, *r);
+    if (!storedInPlace(array, top[0], top[1])) [[unlikely]] {
+        executing = code + r->offset;
+        uniqueElementAt(array, top[0]) = top[1];
+    }
+    NORV_NEXT();
+}
 fused_StorePop_identity:
     NORV_LOCAL(0) = *--top;
     NORV_NEXT();
@@ -659,6 +692,7 @@ fused_ReturnLocal_identity:
 #undef NORV_FUSED_LocalOperationElement
 #undef NORV_FUSED_OperationStoreOuter
 #undef NORV_FUSED_StepAndLoop
+#undef NORV_FUSED_StepByLocalAndLoop
 #undef NORV_FUSED_TestWithLocal
 #undef NORV_FUSED_AccumulateRemainder
 #undef NORV_FUSED_OperationStoreElement

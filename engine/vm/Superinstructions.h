@@ -39,6 +39,7 @@ struct PatternStep {
 // member); rows without an operation are instantiated once, under identity.
 #define NORV_SUPERINSTRUCTIONS(X)                              \
     X(StepAndLoop, NORV_STEP_OPERATIONS)                       \
+    X(StepByLocalAndLoop, NORV_STEP_OPERATIONS)                \
     X(AccumulateRemainder, NORV_ACCUMULATING_OPERATIONS)       \
     X(StepLocal, NORV_STEP_OPERATIONS)                         \
     X(TestLocalConstant, NORV_COMPARISON_OPERATIONS)           \
@@ -68,6 +69,8 @@ struct PatternStep {
     X(ElementOfArray, NORV_WITHOUT_OPERATION)                  \
     X(ElementKeepingIndex, NORV_WITHOUT_OPERATION)             \
     X(StorePop, NORV_WITHOUT_OPERATION)                        \
+    X(StoreElementConstant, NORV_WITHOUT_OPERATION)            \
+    X(StoreElementPop, NORV_WITHOUT_OPERATION)                 \
     X(AppendConstant, NORV_WITHOUT_OPERATION)                  \
     X(AppendVariable, NORV_WITHOUT_OPERATION)                  \
     X(ReturnLocal, NORV_WITHOUT_OPERATION)
@@ -114,6 +117,9 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
     return std::array<Pattern, SUPERINSTRUCTION_COUNT>{
         // a for loop's step and its jump back
         of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {StoreReal, SameVariable},
+            {PopReal}, {Jump, BackwardJump}}),
+        // a for loop stepping by a variable, and its jump back
+        of({{LoadReal, LocalVariable}, {LoadReal, LocalVariable}, {CallNativeReal, Operation}, {StoreReal, SameVariable},
             {PopReal}, {Jump, BackwardJump}}),
         // s += i % 7 as a statement
         of({{LoadReal, LocalVariable}, {LoadReal, LocalVariable}, {PushReal, WholeDivisor}, {CallNativeReal, Remainder},
@@ -181,6 +187,10 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         of({{LoadRealArray}, {LoadReal, LocalVariable}, {IndexRealArray, KeepsIndex}}),
         // x = ...; as a statement
         of({{StoreReal, LocalVariable}, {PopReal}}),
+        // a[i] = 0; as a statement
+        of({{LoadReal, LocalVariable}, {PushReal}, {StoreRealArrayElement}, {PopReal}}),
+        // a[i] = ...; as a statement
+        of({{StoreRealArrayElement}, {PopReal}}),
         // ... + " "
         of({{PushString}, {CallNativeString, Concatenation}}),
         // ... + s
@@ -245,6 +255,8 @@ static_assert(realStackEffect(Superinstruction::OperationStoreElement) == -3);
 static_assert(realStackEffect(Superinstruction::ElementKeepingIndex) == 2);
 static_assert(realStackEffect(Superinstruction::OperationWithElement) == 0);
 static_assert(realStackEffect(Superinstruction::ElementsOperation) == 1);
+static_assert(realStackEffect(Superinstruction::StoreElementConstant) == 0);
+static_assert(realStackEffect(Superinstruction::StoreElementPop) == -2);
 static_assert(realStackEffect(Superinstruction::LocalOperationElement) == 1);
 static_assert(byteLength(Superinstruction::CallWithArgument) == 72);
 
