@@ -242,7 +242,7 @@ void VirtualMachine::interpret(const Record* start, bool checkFirst) {
         index = CHECKED((x), (count));                             \
     }
 // The real variable of another function whose slot is operand `k`.
-#define NORV_OUTER(k) items[*r->realBase + r->operands[k]]
+#define NORV_OUTER(k) items[*r->variableBase + r->operands[k]]
 
     NORV_RELOAD();
     if (checkFirst) {

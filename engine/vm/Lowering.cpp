@@ -23,6 +23,16 @@ constexpr NativeHandler::Function INLINE_HANDLERS[] = {
 #undef NORV_UNARY_HANDLER
 #undef NORV_BINARY_HANDLER
 
+// The type of the variable that an instruction with a Variable operand names.
+TypeCode variableTypeOf(OpCode op) {
+    for (TypeCode t = 0; t < VALUE_TYPE_COUNT; ++t) {
+        if (op == clearOp(t) || op == loadOp(t)) return t;
+        for (int depth = 0; depth < 3; ++depth)
+            if (op == storeOp(t, depth)) return t;
+    }
+    return Type::Real;
+}
+
 // The program's instructions, each with the facts the matcher asks about.
 struct Instruction {
     uint32_t offset;
@@ -98,8 +108,8 @@ private:
         if (offset / 4 < indexAt.size() && indexAt[offset / 4] != UINT32_MAX) instructions_[indexAt[offset / 4]].leader = true;
     }
 
-    const int32_t& realBaseOf(int32_t function) const {
-        return functions_[function].types[Type::Real].base;
+    const int32_t& baseOf(size_t i) const {
+        return functions_[operand(i, 16)].types[variableTypeOf(instructions_[i].op)].base;
     }
 
     bool isLocal(size_t i) const { return operand(i, 16) == instructions_[i].function; }
@@ -222,8 +232,7 @@ private:
                 if (condition == StepCondition::SameVariable) return;
                 r.operands[n++] = operand(i);
                 if (condition != StepCondition::LocalVariable) r.operands[n++] = operand(i, 16);
-                if (condition == StepCondition::OuterVariable || condition == StepCondition::SameOuter)
-                    r.realBase = &realBaseOf(operand(i, 16));
+                if (condition != StepCondition::LocalVariable) r.variableBase = &baseOf(i);
                 return;
             case OperandShape::NativeIndex:
                 if (condition != StepCondition::Operation && condition != StepCondition::Remainder &&

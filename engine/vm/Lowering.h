@@ -59,7 +59,10 @@ struct Record {
     };
     union {
         void* nativeContext;
-        const int32_t* realBase;  // a real variable of another function: that function's real base
+        // A variable other than a real of the running function: the base of its function's
+        // most recent window on the stack of its type. No record names two such variables
+        // unless both have the same base.
+        const int32_t* variableBase;
         struct {
             int32_t argCount;  // reals
             int32_t locals;    // real variables past the arguments

@@ -260,6 +260,25 @@ static_assert(realStackEffect(Superinstruction::StoreElementPop) == -2);
 static_assert(realStackEffect(Superinstruction::LocalOperationElement) == 1);
 static_assert(byteLength(Superinstruction::CallWithArgument) == 72);
 
+// A record keeps one variable base (Record::variableBase): a row may name at most one variable
+// that is not a real of the running function, besides the same one again or another of the
+// same function and type.
+constexpr bool needsOneBaseAtMost(Superinstruction s) {
+    int bases = 0;
+    for (int k = 0; k < patternOf(s).length; ++k) {
+        const PatternStep& step = patternOf(s).steps[static_cast<size_t>(k)];
+        bool sameBase = step.condition == StepCondition::LocalVariable || step.condition == StepCondition::SameVariable ||
+                        step.condition == StepCondition::SameOuter;
+        if (shapeOf(step.op) == OperandShape::Variable && !sameBase) ++bases;
+    }
+    return bases <= 1;
+}
+static_assert([] {
+    for (int row = 0; row < SUPERINSTRUCTION_COUNT; ++row)
+        if (!needsOneBaseAtMost(static_cast<Superinstruction>(row))) return false;
+    return true;
+}());
+
 // Whether the inline operation `op` belongs to the family row `s` is instantiated for.
 constexpr bool inFamily(Superinstruction s, InlineOperation op) {
     constexpr auto table = [] {
