@@ -50,16 +50,16 @@ template <class A>
 [[gnu::always_inline]] inline auto& uniqueElementAt(A*& array, double x) {
     makeUnique(array);
     uint32_t index;
-    if (!isWholeIndexBelow(x, array->items.size(), index)) [[unlikely]]
+    if (!isIndexBelow(x, array->items.size(), index)) [[unlikely]]
         index = checkedIndex(x, array->items.size());
     return array->items[index];
 }
 
-// a[x] = value on the usual path: the array held by its variable alone and x a whole index
-// below its count. Anything else answers false and changes nothing, for uniqueElementAt.
+// a[x] = value on the usual path: the array held by its variable alone and x an index that
+// isIndexBelow accepts. Anything else answers false and changes nothing, for uniqueElementAt.
 [[gnu::always_inline]] inline bool storedInPlace(RealArray* array, double x, double value) {
     uint32_t index;
-    if (array->refCount != 1 || !isWholeIndexBelow(x, array->items.size(), index)) [[unlikely]]
+    if (array->refCount != 1 || !isIndexBelow(x, array->items.size(), index)) [[unlikely]]
         return false;
     array->items[index] = value;
     return true;

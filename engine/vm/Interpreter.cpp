@@ -237,7 +237,7 @@ void VirtualMachine::interpret(const Record* start, bool checkFirst) {
 // The index `x` into `count` elements; the error of any other is reported at the step of the
 // record at byte `step`.
 #define NORV_INDEX(index, x, count, step, CHECKED)                 \
-    if (!isWholeIndexBelow((x), (count), index)) [[unlikely]] {    \
+    if (!isIndexBelow((x), (count), index)) [[unlikely]] {    \
         executing = code + r->offset + (step);                     \
         index = CHECKED((x), (count));                             \
     }
