@@ -519,6 +519,17 @@ extra_ClearRealOuter:
         }                                                                        \
         NORV_NEXT();                                                             \
     }
+#define NORV_FUSED_UpdateElementByProduct(op, row)                               \
+    fused_##row##_##op : {                                                       \
+        top -= 3; /* the index, the element, the first factor */               \
+        double value = RealOperation::op(top[1], top[2] * NORV_LOCAL(0));        \
+        RealArray*& array = variable<Type::RealArray>(*this, *r, 1);             \
+        if (!storedInPlace(array, top[0], value)) [[unlikely]] {                 \
+            executing = code + r->offset + stepOffset(Superinstruction::row, 3); \
+            uniqueElementAt(array, top[0]) = value;                              \
+        }                                                                        \
+        NORV_NEXT();                                                             \
+    }
 #define NORV_FUSED_LocalConstantOperation(op, row)                       \
     fused_##row##_##op : NORV_PUSH(RealOperation::op(NORV_LOCAL(0), r->constant)); \
     NORV_NEXT();
@@ -584,6 +595,7 @@ extra_ClearRealOuter:
     NORV_STEP_OPERATIONS(NORV_FUSED_StepByLocalAndLoop, StepByLocalAndLoop)
     NORV_ACCUMULATING_OPERATIONS(NORV_FUSED_AccumulateRemainder, AccumulateRemainder)
     NORV_STEP_OPERATIONS(NORV_FUSED_StepLocal, StepLocal)
+    NORV_STEP_OPERATIONS(NORV_FUSED_UpdateElementByProduct, UpdateElementByProduct)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestLocalConstant, TestLocalConstant)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestLocalLocal, TestLocalLocal)
     NORV_FUSED_BINARY_OPERATIONS(NORV_FUSED_LocalConstantOperation, LocalConstantOperation)
@@ -675,6 +687,7 @@ fused_ReturnLocal_identity:
     goto extra_ReturnRealLight;
 
 #undef NORV_FUSED_StepLocal
+#undef NORV_FUSED_UpdateElementByProduct
 #undef NORV_FUSED_TestLocalConstant
 #undef NORV_FUSED_TestLocalLocal
 #undef NORV_FUSED_LocalConstantOperation

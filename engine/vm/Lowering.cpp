@@ -153,6 +153,7 @@ private:
                 op = inlineOperation(i);
                 return op != InlineOperation::count && inFamily(s, op);
             case StepCondition::Remainder: return inlineOperation(i) == InlineOperation::remainderOf;
+            case StepCondition::Multiplication: return inlineOperation(i) == InlineOperation::multiply;
             case StepCondition::Concatenation: return isConcatenation(i);
             case StepCondition::WholeDivisor: return RealOperation::isWholeDivisor(read<double>(at(i) + 12));
             case StepCondition::PopsIndex: return at(i)[12] != 0;
@@ -236,7 +237,7 @@ private:
                 return;
             case OperandShape::NativeIndex:
                 if (condition != StepCondition::Operation && condition != StepCondition::Remainder &&
-                    condition != StepCondition::Concatenation) {
+                    condition != StepCondition::Multiplication && condition != StepCondition::Concatenation) {
                     const NativeHandler& native = program_.natives[static_cast<size_t>(operand(i))];
                     r.nativeFunction = native.function;
                     r.nativeContext = native.context;

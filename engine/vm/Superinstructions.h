@@ -20,6 +20,7 @@ enum class StepCondition : uint8_t {
     SameVariable,   // the real variable of the pattern's first step
     Operation,      // an inline real operation of the row's family
     Remainder,      // the inline remainder operation, whatever the row's family
+    Multiplication, // the inline multiplication, whatever the row's family
     Concatenation,  // the native call of string concatenation
     WholeDivisor,   // a constant that is a whole number in [1, 2^31), a remainder's fast divisor
     PopsIndex,      // an Index instruction that removes its index
@@ -42,6 +43,7 @@ struct PatternStep {
     X(StepByLocalAndLoop, NORV_STEP_OPERATIONS)                \
     X(AccumulateRemainder, NORV_ACCUMULATING_OPERATIONS)       \
     X(StepLocal, NORV_STEP_OPERATIONS)                         \
+    X(UpdateElementByProduct, NORV_STEP_OPERATIONS)            \
     X(TestLocalConstant, NORV_COMPARISON_OPERATIONS)           \
     X(TestLocalLocal, NORV_COMPARISON_OPERATIONS)              \
     X(CallWithArgument, NORV_ARITHMETIC_OPERATIONS)            \
@@ -127,6 +129,9 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         // i += c as a statement
         of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {StoreReal, SameVariable},
             {PopReal}}),
+        // a[i] -= ... * x; completed
+        of({{LoadReal, LocalVariable}, {CallNativeReal, Multiplication}, {CallNativeReal, Operation},
+            {StoreRealArrayElement}, {PopReal}}),
         // while (i < c)
         of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {JumpIfFalse, ForwardJump}}),
         // while (i < n)
@@ -257,6 +262,7 @@ static_assert(realStackEffect(Superinstruction::OperationWithElement) == 0);
 static_assert(realStackEffect(Superinstruction::ElementsOperation) == 1);
 static_assert(realStackEffect(Superinstruction::StoreElementConstant) == 0);
 static_assert(realStackEffect(Superinstruction::StoreElementPop) == -2);
+static_assert(realStackEffect(Superinstruction::UpdateElementByProduct) == -3);
 static_assert(realStackEffect(Superinstruction::LocalOperationElement) == 1);
 static_assert(byteLength(Superinstruction::CallWithArgument) == 72);
 

@@ -70,6 +70,7 @@ TEST(Superinstructions, EachRowIsFormedWhereItsPatternStands) {
         {Superinstruction::LocalOperationElement, "real[] v; real i, x; v = [1]; x = x * v[i] + 1;"},
         {Superinstruction::ElementOfArray, "real[] v; real i, x; v = [1]; x = v[i];"},
         {Superinstruction::StorePop, "real a, b; a = b + 1;"},
+        {Superinstruction::UpdateElementByProduct, "real[] v; real i, a, b; v = [1]; v[i] += (a + 1) * b;"},
         {Superinstruction::StepByLocalAndLoop, "real i, n; for (i = 0; i < 3; i += n) {}"},
         {Superinstruction::StoreElementConstant, "real[] v; real i; v = [1]; v[i] = 0;"},
         {Superinstruction::StoreElementPop, "real[] v; real i, x; v = [1]; v[i] = x;"},
