@@ -280,7 +280,7 @@ private:
             bool onlyReals = (t[Type::RealArray].frameSize | t[Type::RealArray2D].frameSize | t[Type::String].frameSize |
                               t[Type::StringArray].frameSize | t[Type::StringArray2D].frameSize) == 0;
             lowered_.functions[f].realOnlyLocals = onlyReals ? t[Type::Real].frameSize - t[Type::Real].argCount : -1;
-            lowered_.functions[f].light = f != 0 && onlyReals && !readElsewhere[f];
+            lowered_.functions[f].light = fusion_ && f != 0 && onlyReals && !readElsewhere[f];
         }
     }
 

@@ -85,7 +85,8 @@ struct FunctionFacts {
     int32_t realOnlyLocals;
     // A light function has only real variables and no other function reads them: its
     // activation is a frame and a window of the real stack, and nothing else, so the
-    // interpreter calls it and returns from it without leaving its registers.
+    // interpreter calls it and returns from it without leaving its registers. Turning fusion
+    // off turns this off too, so that the suite runs every call through both paths.
     bool light;
     // Reals the function's own code can push above its variables: the room a call makes sure
     // of, so that no push in between has to check.
@@ -101,7 +102,8 @@ struct LoweredCode {
     const Record* mainEnd = nullptr;
 };
 
-// Whether superinstructions are formed: on unless the environment sets NORV_FUSION=0.
+// Whether superinstructions are formed and light functions called in registers: on unless the
+// environment sets NORV_FUSION=0.
 bool fusionEnabled();
 
 // Lowers `program`'s code; the handler fields hold ids. `functions` are the function records
