@@ -49,7 +49,7 @@ inline auto& uniqueElement(A*& array, uint32_t index) {
 template <class A>
 [[gnu::always_inline]] inline auto& uniqueElementAt(A*& array, double x) {
     makeUnique(array);
-    uint32_t index;
+    size_t index;
     if (!isIndexBelow(x, array->items.size(), index)) [[unlikely]]
         index = checkedIndex(x, array->items.size());
     return array->items[index];
@@ -58,7 +58,7 @@ template <class A>
 // a[x] = value on the usual path: the array held by its variable alone and x an index that
 // isIndexBelow accepts. Anything else answers false and changes nothing, for uniqueElementAt.
 [[gnu::always_inline]] inline bool storedInPlace(RealArray* array, double x, double value) {
-    uint32_t index;
+    size_t index;
     if (array->refCount != 1 || !isIndexBelow(x, array->items.size(), index)) [[unlikely]]
         return false;
     array->items[index] = value;

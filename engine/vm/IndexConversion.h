@@ -52,11 +52,10 @@ inline void checkIndex(uint32_t index, size_t count) {
 // 2^52 rounds any x in [-0.25, 2^52) to the integer in the low bits of the sum; anything else
 // (other negative numbers, huge ones, NaN, infinities) leaves a bit pattern far above every
 // count and answers false, for the conversions above.
-[[gnu::always_inline]] inline bool isIndexBelow(double x, size_t count, uint32_t& index) {
+[[gnu::always_inline]] inline bool isIndexBelow(double x, size_t count, size_t& index) {
     constexpr double twoTo52 = 4503599627370496.0;
-    uint64_t offset = std::bit_cast<uint64_t>(x + twoTo52) - std::bit_cast<uint64_t>(twoTo52);
-    index = static_cast<uint32_t>(offset);
-    return offset < count;
+    index = std::bit_cast<uint64_t>(x + twoTo52) - std::bit_cast<uint64_t>(twoTo52);
+    return index < count;
 }
 
 // The plain conversion followed by the count check.

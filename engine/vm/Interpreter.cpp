@@ -237,9 +237,16 @@ void VirtualMachine::interpret(const Record* start, bool checkFirst) {
 // The index `x` into `count` elements; the error of any other is reported at the step of the
 // record at byte `step`.
 #define NORV_INDEX(index, x, count, step, CHECKED)                 \
-    if (!isIndexBelow((x), (count), index)) [[unlikely]] {    \
+    if (!isIndexBelow((x), (count), index)) [[unlikely]] {         \
         executing = code + r->offset + (step);                     \
         index = CHECKED((x), (count));                             \
+    }
+// a[x] = value for the real array variable `array`; the error of a bad index is reported at the
+// step of the record at byte `step`.
+#define NORV_STORE_ELEMENT(array, x, value, step)             \
+    if (!storedInPlace((array), (x), (value))) [[unlikely]] { \
+        executing = code + r->offset + (step);                \
+        uniqueElementAt((array), (x)) = (value);              \
     }
 // The real variable of another function whose slot is operand `k`.
 #define NORV_OUTER(k) items[*r->variableBase + r->operands[k]]
@@ -266,7 +273,7 @@ op_MakeStringArray2D:
     NORV_THROUGH_STACKS(makeArray<Type::StringArray2D>(*this, *r));
 op_IndexRealArray: {
     RealArray* array = realArrayStack.top();
-    uint32_t index;
+    size_t index;
     NORV_INDEX(index, top[-1], array->items.size(), 0, checkedIndex);
     if (r->operands[0] != 0) --top;
     NORV_PUSH(array->items[index]);
@@ -275,7 +282,7 @@ op_IndexRealArray: {
 }
 op_IndexRealArray2D: {
     RealArray2D* matrix = realArray2DStack.top();
-    uint32_t index;
+    size_t index;
     NORV_INDEX(index, top[-1], matrix->items.size(), 0, checkedStrictIndex);
     if (r->operands[0] != 0) --top;
     executing = code + r->offset;
@@ -335,10 +342,7 @@ op_StoreRealArray:
 op_StoreRealArrayElement: {
     double value = top[-1];
     RealArray*& array = variable<Type::RealArray>(*this, *r);
-    if (!storedInPlace(array, top[-2], value)) [[unlikely]] {
-        executing = code + r->offset;
-        uniqueElementAt(array, top[-2]) = value;
-    }
+    NORV_STORE_ELEMENT(array, top[-2], value, 0);
     top[-2] = value;
     --top;
     NORV_NEXT();
@@ -477,7 +481,7 @@ extra_ClearRealOuter:
 // step that raised them.
 #define NORV_FUSED_StepAndLoop(op, row)                                                 \
     fused_##row##_##op : NORV_LOCAL(0) = RealOperation::op(NORV_LOCAL(0), r->constant); \
-    NORV_TICK(r->operands[3], code + r->target->offset);                                               \
+    NORV_TICK(r->operands[3], code + r->target->offset);                                \
     r = r->target;                                                                      \
     NORV_DISPATCH();
 #define NORV_FUSED_StepByLocalAndLoop(op, row)                                            \
@@ -513,10 +517,7 @@ extra_ClearRealOuter:
         top -= 3;                                                                \
         double value = RealOperation::op(top[1], top[2]);                        \
         RealArray*& array = variable<Type::RealArray>(*this, *r);                \
-        if (!storedInPlace(array, top[0], value)) [[unlikely]] {                 \
-            executing = code + r->offset + stepOffset(Superinstruction::row, 1); \
-            uniqueElementAt(array, top[0]) = value;                              \
-        }                                                                        \
+        NORV_STORE_ELEMENT(array, top[0], value, stepOffset(Superinstruction::row, 1)); \
         NORV_NEXT();                                                             \
     }
 #define NORV_FUSED_UpdateElementByProduct(op, row)                               \
@@ -524,12 +525,12 @@ extra_ClearRealOuter:
         top -= 3; /* the index, the element, the first factor */               \
         double value = RealOperation::op(top[1], top[2] * NORV_LOCAL(0));        \
         RealArray*& array = variable<Type::RealArray>(*this, *r, 1);             \
-        if (!storedInPlace(array, top[0], value)) [[unlikely]] {                 \
-            executing = code + r->offset + stepOffset(Superinstruction::row, 3); \
-            uniqueElementAt(array, top[0]) = value;                              \
-        }                                                                        \
+        NORV_STORE_ELEMENT(array, top[0], value, stepOffset(Superinstruction::row, 3)); \
         NORV_NEXT();                                                             \
     }
+#define NORV_FUSED_AddLocalProduct(op, row)                                              \
+    fused_##row##_##op : top[-1] = RealOperation::op(top[-1], NORV_LOCAL(0) * NORV_LOCAL(1)); \
+    NORV_NEXT();
 #define NORV_FUSED_LocalConstantOperation(op, row)                       \
     fused_##row##_##op : NORV_PUSH(RealOperation::op(NORV_LOCAL(0), r->constant)); \
     NORV_NEXT();
@@ -547,7 +548,7 @@ extra_ClearRealOuter:
 #define NORV_FUSED_OperationWithElement(op, row)                                                 \
     fused_##row##_##op : {                                                                      \
         const RealArray* array = variable<Type::RealArray>(*this, *r);                           \
-        uint32_t i;                                                                              \
+        size_t i;                                                                              \
         NORV_INDEX(i, NORV_LOCAL(2), array->items.size(), stepOffset(Superinstruction::row, 2), checkedIndex); \
         top[-1] = RealOperation::op(top[-1], array->items[i]);                                   \
         NORV_NEXT();                                                                             \
@@ -574,7 +575,7 @@ extra_ClearRealOuter:
 #define NORV_FUSED_ElementsOperation(op, row)                                                            \
     fused_##row##_##op : {                                                                              \
         const RealArray* array = variable<Type::RealArray>(*this, *r);                                   \
-        uint32_t i, j;                                                                                   \
+        size_t i, j;                                                                                   \
         NORV_INDEX(i, NORV_LOCAL(2), array->items.size(), stepOffset(Superinstruction::row, 2), checkedIndex); \
         NORV_INDEX(j, NORV_LOCAL(3), array->items.size(), stepOffset(Superinstruction::row, 5), checkedIndex); \
         NORV_PUSH(RealOperation::op(array->items[i], array->items[j]));                                  \
@@ -583,7 +584,7 @@ extra_ClearRealOuter:
 #define NORV_FUSED_LocalOperationElement(op, row)                                                        \
     fused_##row##_##op : {                                                                              \
         const RealArray* array = variable<Type::RealArray>(*this, *r, 1);                                \
-        uint32_t i;                                                                                      \
+        size_t i;                                                                                      \
         NORV_INDEX(i, NORV_LOCAL(3), array->items.size(), stepOffset(Superinstruction::row, 3), checkedIndex); \
         NORV_PUSH(RealOperation::op(NORV_LOCAL(0), array->items[i]));                                    \
         NORV_NEXT();                                                                                     \
@@ -598,6 +599,7 @@ extra_ClearRealOuter:
     NORV_STEP_OPERATIONS(NORV_FUSED_UpdateElementByProduct, UpdateElementByProduct)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestLocalConstant, TestLocalConstant)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestLocalLocal, TestLocalLocal)
+    NORV_STEP_OPERATIONS(NORV_FUSED_AddLocalProduct, AddLocalProduct)
     NORV_FUSED_BINARY_OPERATIONS(NORV_FUSED_LocalConstantOperation, LocalConstantOperation)
     NORV_FUSED_BINARY_OPERATIONS(NORV_FUSED_LocalLocalOperation, LocalLocalOperation)
     NORV_FUSED_BINARY_OPERATIONS(NORV_FUSED_OperationStore, OperationStore)
@@ -620,7 +622,7 @@ extra_ClearRealOuter:
 // m[i][j]: neither array goes on its stack, so no count is touched.
 fused_ElementOfMatrix_identity: {
     const RealArray2D* matrix = variable<Type::RealArray2D>(*this, *r);
-    uint32_t i, j;
+    size_t i, j;
     NORV_INDEX(i, NORV_LOCAL(2), matrix->items.size(), stepOffset(Superinstruction::ElementOfMatrix, 2),
                checkedStrictIndex);
     const RealArray* row = matrix->items[i];
@@ -630,7 +632,7 @@ fused_ElementOfMatrix_identity: {
 }
 fused_ElementOfArray_identity: {
     const RealArray* array = variable<Type::RealArray>(*this, *r);
-    uint32_t i;
+    size_t i;
     NORV_INDEX(i, NORV_LOCAL(2), array->items.size(), stepOffset(Superinstruction::ElementOfArray, 2), checkedIndex);
     NORV_PUSH(array->items[i]);
     NORV_NEXT();
@@ -639,7 +641,7 @@ fused_ElementOfArray_identity: {
 fused_ElementKeepingIndex_identity: {
     const RealArray* array = variable<Type::RealArray>(*this, *r);
     double x = NORV_LOCAL(2);
-    uint32_t i;
+    size_t i;
     NORV_INDEX(i, x, array->items.size(), stepOffset(Superinstruction::ElementKeepingIndex, 2), checkedIndex);
     NORV_PUSH(x);
     NORV_PUSH(array->items[i]);
@@ -661,19 +663,13 @@ fused_AppendVariable_identity:
 // a[i] = c; and a[i] = ...; as statements: the value and the index leave the stack.
 fused_StoreElementConstant_identity: {
     RealArray*& array = variable<Type::RealArray>(*this, *r, 1);
-    if (!storedInPlace(array, NORV_LOCAL(0), r->constant)) [[unlikely]] {
-        executing = code + r->offset + stepOffset(Superinstruction::StoreElementConstant, 2);
-        uniqueElementAt(array, NORV_LOCAL(0)) = r->constant;
-    }
+    NORV_STORE_ELEMENT(array, NORV_LOCAL(0), r->constant, stepOffset(Superinstruction::StoreElementConstant, 2));
     NORV_NEXT();
 }
 fused_StoreElementPop_identity: {
     top -= 2;
     RealArray*& array = variable<Type::RealArray>(*this, *r);
-    if (!storedInPlace(array, top[0], top[1])) [[unlikely]] {
-        executing = code + r->offset;
-        uniqueElementAt(array, top[0]) = top[1];
-    }
+    NORV_STORE_ELEMENT(array, top[0], top[1], 0);
     NORV_NEXT();
 }
 fused_StorePop_identity:
@@ -691,6 +687,7 @@ fused_ReturnLocal_identity:
 #undef NORV_FUSED_TestLocalConstant
 #undef NORV_FUSED_TestLocalLocal
 #undef NORV_FUSED_LocalConstantOperation
+#undef NORV_FUSED_AddLocalProduct
 #undef NORV_FUSED_LocalLocalOperation
 #undef NORV_FUSED_OperationStore
 #undef NORV_FUSED_CompareJump
@@ -714,6 +711,7 @@ fused_ReturnLocal_identity:
 #undef NORV_FUSED_TestConstant
 #undef NORV_OUTER
 #undef NORV_INDEX
+#undef NORV_STORE_ELEMENT
 #undef NORV_LOCAL
 #undef NORV_OFF_REALS
 #undef NORV_THROUGH_STACKS

@@ -54,6 +54,7 @@ struct PatternStep {
     X(TestOuterOuter, NORV_COMPARISON_OPERATIONS)              \
     X(ReturnOperation, NORV_ARITHMETIC_OPERATIONS)             \
     X(RemainderByWhole, NORV_WITHOUT_OPERATION)                \
+    X(AddLocalProduct, NORV_STEP_OPERATIONS)                   \
     X(LocalConstantOperation, NORV_FUSED_BINARY_OPERATIONS)    \
     X(LocalLocalOperation, NORV_FUSED_BINARY_OPERATIONS)       \
     X(OperationStore, NORV_FUSED_BINARY_OPERATIONS)            \
@@ -155,6 +156,9 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         of({{CallNativeReal, Operation}, {ReturnReal, FromLight}}),
         // i % 7
         of({{LoadReal, LocalVariable}, {PushReal, WholeDivisor}, {CallNativeReal, Remainder}}),
+        // ... + a * b
+        of({{LoadReal, LocalVariable}, {LoadReal, LocalVariable}, {CallNativeReal, Multiplication},
+            {CallNativeReal, Operation}}),
         // i - 1
         of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}}),
         // a * b
@@ -263,6 +267,7 @@ static_assert(realStackEffect(Superinstruction::ElementsOperation) == 1);
 static_assert(realStackEffect(Superinstruction::StoreElementConstant) == 0);
 static_assert(realStackEffect(Superinstruction::StoreElementPop) == -2);
 static_assert(realStackEffect(Superinstruction::UpdateElementByProduct) == -3);
+static_assert(realStackEffect(Superinstruction::AddLocalProduct) == 0);
 static_assert(realStackEffect(Superinstruction::LocalOperationElement) == 1);
 static_assert(byteLength(Superinstruction::CallWithArgument) == 72);
 

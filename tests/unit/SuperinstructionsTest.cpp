@@ -60,6 +60,7 @@ TEST(Superinstructions, EachRowIsFormedWhereItsPatternStands) {
         {Superinstruction::OperationStoreElement, "real[] v; real i, a; v = [1]; v[i] -= a * 2;"},
         {Superinstruction::ElementKeepingIndex, "real[] v; real i, a; v = [1]; v[i] -= a * 2;"},
         {Superinstruction::LocalLocalOperation, "real a, b, s; s = a * b + s;"},
+        {Superinstruction::AddLocalProduct, "real a, b, s; s = a * a + a * b;"},
         {Superinstruction::OperationStore, "real a, b, s; s = a * (b + s);"},
         {Superinstruction::OperationStoreOuter, "real s; function void f(real v) { s += v * 2; } f(1);"},
         {Superinstruction::CompareJump, "real a, b; if (a + 1 < b * 2) a = 1;"},
