@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-
 namespace Norv {
 
 inline constexpr const char* INDEX_OUT_OF_BOUNDS = "Index out of bounds.";
