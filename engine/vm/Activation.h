@@ -22,10 +22,11 @@ inline FunctionInfo& VirtualMachine::enterActivation(int32_t function, const Rec
     FunctionInfo& info = functions[function];
     auto& t = info.types;
     bool realsOnly = lowered_.functions[static_cast<size_t>(function)].realOnlyLocals >= 0;
-    CallFrame frame{function, functions[frames.top().function].types[Type::Real].base, next, {}};
+    int32_t realBase = static_cast<int32_t>(realStack.size()) - t[Type::Real].argCount;
+    CallFrame frame{function, realBase, next, {}};
     for (int i = 0; i < (realsOnly ? 1 : VALUE_TYPE_COUNT); ++i) frame.savedBase[i] = t[i].base;
     frames.push(frame);
-    t[Type::Real].base = static_cast<int32_t>(realStack.size()) - t[Type::Real].argCount;
+    t[Type::Real].base = realBase;
     if (realsOnly) return info;
     t[Type::RealArray].base = static_cast<int32_t>(realArrayStack.size()) - t[Type::RealArray].argCount;
     t[Type::RealArray2D].base = static_cast<int32_t>(realArray2DStack.size()) - t[Type::RealArray2D].argCount;

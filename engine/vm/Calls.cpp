@@ -42,7 +42,7 @@ const Record* VirtualMachine::callFunction(int32_t function, const Record* next)
 const Record* VirtualMachine::leaveFunction() {
     int32_t function = frames.top().function;
     const FunctionInfo& info = functions[function];
-    realStack.truncate(static_cast<uint32_t>(info.types[Type::Real].base));
+    realStack.truncate(static_cast<uint32_t>(frames.top().realBase));
     if (lowered_.functions[static_cast<size_t>(function)].realOnlyLocals < 0) releaseWindows(info);
     return exitActivation();
 }

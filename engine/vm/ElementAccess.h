@@ -49,10 +49,20 @@ inline auto& uniqueElement(A*& array, uint32_t index) {
 template <class A>
 [[gnu::always_inline]] inline auto& uniqueElementAt(A*& array, double x) {
     makeUnique(array);
-    uint32_t index;
-    if (!isWholeIndexBelow(x, array->items.size(), index)) [[unlikely]]
+    size_t index;
+    if (!isIndexBelow(x, array->items.size(), index)) [[unlikely]]
         index = checkedIndex(x, array->items.size());
     return array->items[index];
+}
+
+// a[x] = value on the usual path: the array held by its variable alone and x an index that
+// isIndexBelow accepts. Anything else answers false and changes nothing, for uniqueElementAt.
+[[gnu::always_inline]] inline bool storedInPlace(RealArray* array, double x, double value) {
+    size_t index;
+    if (array->refCount != 1 || !isIndexBelow(x, array->items.size(), index)) [[unlikely]]
+        return false;
+    array->items[index] = value;
+    return true;
 }
 
 inline void setElement(String& cell, const String& value) { cell = value; }

@@ -1,11 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace Norv {
 
@@ -49,17 +46,15 @@ inline void checkIndex(uint32_t index, size_t count) {
     if (index >= count) throwIndexOutOfBounds();
 }
 
-// The usual index, a whole number below the array's element count, found with one conversion
-// and two comparisons. Anything else (fractions, negative numbers, NaN, too large) answers
-// false and takes the conversions above.
-[[gnu::always_inline]] inline bool isWholeIndexBelow(double x, size_t count, uint32_t& index) {
-#if defined(__SSE2__)
-    int64_t whole = _mm_cvttsd_si64(_mm_set_sd(x));  // INT64_MIN for NaN and out of range
-#else
-    int64_t whole = x > -9.2e18 && x < 9.2e18 ? static_cast<int64_t>(x) : -1;
-#endif
-    index = static_cast<uint32_t>(whole);
-    return static_cast<uint64_t>(whole) < count && static_cast<double>(whole) == x;
+// The usual index: a real that rounds (to nearest, ties to even, as roundedIndex does) to an
+// integer below the array's element count, found with one addition and one comparison. Adding
+// 2^52 rounds any x in [-0.25, 2^52) to the integer in the low bits of the sum; anything else
+// (other negative numbers, huge ones, NaN, infinities) leaves a bit pattern far above every
+// count and answers false, for the conversions above.
+[[gnu::always_inline]] inline bool isIndexBelow(double x, size_t count, size_t& index) {
+    constexpr double twoTo52 = 4503599627370496.0;
+    index = std::bit_cast<uint64_t>(x + twoTo52) - std::bit_cast<uint64_t>(twoTo52);
+    return index < count;
 }
 
 // The plain conversion followed by the count check.

@@ -159,15 +159,19 @@ void VirtualMachine::interpret(const Record* start, bool checkFirst) {
     double* top = nullptr;
     double* end = nullptr;
     double* base = nullptr;
+    CallFrame* frame = nullptr;      // the running activation's, the top of `frames`
+    CallFrame* lastFrame = nullptr;  // the last that fits in the frame stack's storage
     int32_t countdown = INSTRUCTIONS_PER_CHECK;
     uint64_t executed = 0;
 
-#define NORV_RELOAD()                                                 \
-    do {                                                              \
-        items = realStack.data();                                     \
-        top = items + realStack.size();                               \
-        end = items + realStack.capacity();                           \
-        base = items + functions[frames.top().function].types[Type::Real].base; \
+#define NORV_RELOAD()                                                \
+    do {                                                             \
+        items = realStack.data();                                    \
+        top = items + realStack.size();                              \
+        end = items + realStack.capacity();                          \
+        frame = &frames.top();                                       \
+        lastFrame = frames.data() + frames.capacity() - 1;           \
+        base = items + frame->realBase;                              \
     } while (0)
 #define NORV_SAVE() realStack.setSize(static_cast<uint32_t>(top - items))
 #define NORV_DISPATCH() goto* r->handler.address
@@ -179,15 +183,36 @@ void VirtualMachine::interpret(const Record* start, bool checkFirst) {
         assert(top < end && "the call made room for every push");        \
         *top++ = (value);                                                \
     } while (0)
-// Counts `weight` instructions towards the next clock check; `next` is what would run next.
+// Counts `weight` instructions towards the next clock check; `next` is the bytecode instruction
+// that would run next.
 #define NORV_TICK(weight, next)                                  \
     if ((countdown -= (weight)) <= 0) [[unlikely]] {             \
         NORV_SAVE();                                             \
-        executing = code + (next)->offset;                       \
+        executing = (next);                                      \
         executed += static_cast<uint64_t>(INSTRUCTIONS_PER_CHECK - countdown); \
         countdown = INSTRUCTIONS_PER_CHECK;                      \
         checkTime(executed);                                     \
     }
+// Enters the light function that call record `call` names, its arguments on top of the reals:
+// a frame and a window of the real stack, room for both made sure of.
+#define NORV_ENTER_LIGHT(call)                               \
+    ++frame;                                                 \
+    frames.setSize(frames.size() + 1);                       \
+    frame->function = (call)->operands[1];                   \
+    frame->returnTo = (call) + 1;                            \
+    base = top - (call)->callee.argCount;                    \
+    frame->realBase = static_cast<int32_t>(base - items);    \
+    top += (call)->callee.locals;                            \
+    r = (call)->target
+// The call of a light function by call record `r`, at bytecode instruction `at`.
+#define NORV_CALL_LIGHT(at)                                              \
+    NORV_TICK(r->operands[3], at);                                       \
+    if (end - top < r->operands[2] || frame == lastFrame) [[unlikely]] { \
+        executing = (at);                                                \
+        goto call_through_stacks;                                        \
+    }                                                                    \
+    NORV_ENTER_LIGHT(r);                                                 \
+    NORV_DISPATCH()
 // A conditional jump as a branch of its own with a dispatch on each side: chosen by a
 // conditional move instead, the next dispatch would wait for the whole condition.
 #define NORV_BRANCH(jumps)      \
@@ -212,11 +237,19 @@ void VirtualMachine::interpret(const Record* start, bool checkFirst) {
 // The index `x` into `count` elements; the error of any other is reported at the step of the
 // record at byte `step`.
 #define NORV_INDEX(index, x, count, step, CHECKED)                 \
-    if (!isWholeIndexBelow((x), (count), index)) [[unlikely]] {    \
+    if (!isIndexBelow((x), (count), index)) [[unlikely]] {         \
         executing = code + r->offset + (step);                     \
         index = CHECKED((x), (count));                             \
     }
-#define NORV_OUTER_REAL() items[*r->realBase + r->operands[0]]
+// a[x] = value for the real array variable `array`; the error of a bad index is reported at the
+// step of the record at byte `step`.
+#define NORV_STORE_ELEMENT(array, x, value, step)             \
+    if (!storedInPlace((array), (x), (value))) [[unlikely]] { \
+        executing = code + r->offset + (step);                \
+        uniqueElementAt((array), (x)) = (value);              \
+    }
+// The real variable of another function whose slot is operand `k`.
+#define NORV_OUTER(k) items[*r->variableBase + r->operands[k]]
 
     NORV_RELOAD();
     if (checkFirst) {
@@ -240,7 +273,7 @@ op_MakeStringArray2D:
     NORV_THROUGH_STACKS(makeArray<Type::StringArray2D>(*this, *r));
 op_IndexRealArray: {
     RealArray* array = realArrayStack.top();
-    uint32_t index;
+    size_t index;
     NORV_INDEX(index, top[-1], array->items.size(), 0, checkedIndex);
     if (r->operands[0] != 0) --top;
     NORV_PUSH(array->items[index]);
@@ -249,7 +282,7 @@ op_IndexRealArray: {
 }
 op_IndexRealArray2D: {
     RealArray2D* matrix = realArray2DStack.top();
-    uint32_t index;
+    size_t index;
     NORV_INDEX(index, top[-1], matrix->items.size(), 0, checkedStrictIndex);
     if (r->operands[0] != 0) --top;
     executing = code + r->offset;
@@ -308,8 +341,8 @@ op_StoreRealArray:
 // The value is popped and pushed back, so the push needs no room.
 op_StoreRealArrayElement: {
     double value = top[-1];
-    executing = code + r->offset;
-    uniqueElementAt(variable<Type::RealArray>(*this, *r), top[-2]) = value;
+    RealArray*& array = variable<Type::RealArray>(*this, *r);
+    NORV_STORE_ELEMENT(array, top[-2], value, 0);
     top[-2] = value;
     --top;
     NORV_NEXT();
@@ -349,37 +382,25 @@ op_CallNativeString:
 op_CallNativeStringArray:
 op_CallNativeStringArray2D:
 extra_CallNative:
-    NORV_THROUGH_STACKS(r->native.function(*this, r->native.context));
-// A function with only real variables gets its window without leaving the registers when the
-// real stack has room for its locals and for what its code pushes (operands 1 and 2) and the
-// frame stack for its frame; any other goes through the stack objects.
-op_CallFunction: {
-    NORV_TICK(r->operands[3], r);
-    if (r->operands[1] >= 0 && end - top >= r->operands[2] && frames.size() < frames.capacity()) [[likely]] {
-        int32_t function = r->operands[0];
-        auto& own = functions[function].types[Type::Real];
-        CallFrame& frame = frames.pushUnchecked();
-        frame.function = function;
-        frame.returnTo = r + 1;
-        frame.savedBase[Type::Real] = own.base;
-        frame.callerRealBase = static_cast<int32_t>(base - items);
-        own.base = static_cast<int32_t>(top - items) - own.argCount;
-        base = items + own.base;
-        top += r->operands[1];
-        r = r->target;
-        NORV_DISPATCH();
-    }
-    NORV_SAVE();
+    NORV_THROUGH_STACKS(r->nativeFunction(*this, r->nativeContext));
+// A light function gets its window without leaving the registers when the real stack has
+// room for its locals and for what its code pushes and the frame stack for its frame; any other
+// call goes through the stack objects.
+extra_CallLight:
+    NORV_CALL_LIGHT(code + r->offset);
+op_CallFunction:
+    NORV_TICK(r->operands[3], code + r->offset);
     executing = code + r->offset;
-    r = callFunction(r->operands[0], r + 1);
+call_through_stacks:
+    NORV_SAVE();
+    r = callFunction(r->operands[1], r + 1);
     NORV_RELOAD();
     NORV_DISPATCH();
-}
 op_Jump:
     r = r->target;
     NORV_DISPATCH();
 extra_JumpBack:
-    NORV_TICK(r->operands[3], r->target);
+    NORV_TICK(r->operands[3], code + r->target->offset);
     r = r->target;
     NORV_DISPATCH();
 op_JumpIfFalse:
@@ -390,27 +411,24 @@ op_JumpIfFalse:
 extra_EndRun:
     NORV_SAVE();
     return;
-// The return from a function with only real variables drops its reals by moving the top; a
+// The return from a light function drops its reals by moving the top down to its window; a
 // real result goes where the window began, below the old top, so it needs no room.
-#define NORV_RETURN_FROM_REALS()                                   \
-    const CallFrame& frame = frames.top();                         \
-    auto& own = functions[frame.function].types[Type::Real];       \
-    top = items + own.base;                                        \
-    own.base = frame.savedBase[Type::Real];                        \
-    base = items + frame.callerRealBase;                           \
-    r = frame.returnTo;                                            \
-    frames.drop()
-extra_ReturnVoidFromReals: {
-    NORV_RETURN_FROM_REALS();
+#define NORV_LEAVE_LIGHT()                         \
+    top = base;                                    \
+    r = frame->returnTo;                           \
+    --frame;                                       \
+    frames.setSize(frames.size() - 1);             \
+    base = items + frame->realBase
+extra_ReturnVoidLight:
+    NORV_LEAVE_LIGHT();
     NORV_DISPATCH();
-}
-extra_ReturnRealFromReals: {
+extra_ReturnRealLight: {
     double result = top[-1];
-    NORV_RETURN_FROM_REALS();
+    NORV_LEAVE_LIGHT();
     *top++ = result;
     NORV_DISPATCH();
 }
-#undef NORV_RETURN_FROM_REALS
+#undef NORV_LEAVE_LIGHT
 op_ReturnVoid:
     NORV_SAVE();
     r = leaveFunction();
@@ -438,13 +456,13 @@ op_ReturnStringArray2D:
 // Real variables of enclosing functions (and globals, from other functions), through their
 // function's base.
 extra_LoadRealOuter:
-    NORV_PUSH(NORV_OUTER_REAL());
+    NORV_PUSH(NORV_OUTER(0));
     NORV_NEXT();
 extra_StoreRealOuter:
-    NORV_OUTER_REAL() = top[-1];
+    NORV_OUTER(0) = top[-1];
     NORV_NEXT();
 extra_ClearRealOuter:
-    NORV_OUTER_REAL() = 0.0;
+    NORV_OUTER(0) = 0.0;
     NORV_NEXT();
 
 #define NORV_UNARY_INLINE(name)                            \
@@ -463,8 +481,13 @@ extra_ClearRealOuter:
 // step that raised them.
 #define NORV_FUSED_StepAndLoop(op, row)                                                 \
     fused_##row##_##op : NORV_LOCAL(0) = RealOperation::op(NORV_LOCAL(0), r->constant); \
-    NORV_TICK(r->operands[3], r->target);                                               \
+    NORV_TICK(r->operands[3], code + r->target->offset);                                \
     r = r->target;                                                                      \
+    NORV_DISPATCH();
+#define NORV_FUSED_StepByLocalAndLoop(op, row)                                            \
+    fused_##row##_##op : NORV_LOCAL(0) = RealOperation::op(NORV_LOCAL(0), NORV_LOCAL(1)); \
+    NORV_TICK(r->operands[3], code + r->target->offset);                                  \
+    r = r->target;                                                                        \
     NORV_DISPATCH();
 #define NORV_FUSED_AccumulateRemainder(op, row)                                                    \
     fused_##row##_##op : NORV_LOCAL(0) =                                                           \
@@ -489,10 +512,24 @@ extra_ClearRealOuter:
 #define NORV_FUSED_OperationWithConstant(op, row)                     \
     fused_##row##_##op : top[-1] = RealOperation::op(top[-1], r->constant); \
     NORV_NEXT();
-#define NORV_FUSED_OperationStoreElement(op, row)                                               \
-    fused_##row##_##op : top -= 3;                                                              \
-    executing = code + r->offset + stepOffset(Superinstruction::row, 1);                        \
-    uniqueElementAt(variable<Type::RealArray>(*this, *r), top[0]) = RealOperation::op(top[1], top[2]); \
+#define NORV_FUSED_OperationStoreElement(op, row)                                \
+    fused_##row##_##op : {                                                       \
+        top -= 3;                                                                \
+        double value = RealOperation::op(top[1], top[2]);                        \
+        RealArray*& array = variable<Type::RealArray>(*this, *r);                \
+        NORV_STORE_ELEMENT(array, top[0], value, stepOffset(Superinstruction::row, 1)); \
+        NORV_NEXT();                                                             \
+    }
+#define NORV_FUSED_UpdateElementByProduct(op, row)                               \
+    fused_##row##_##op : {                                                       \
+        top -= 3; /* the index, the element, the first factor */               \
+        double value = RealOperation::op(top[1], top[2] * NORV_LOCAL(0));        \
+        RealArray*& array = variable<Type::RealArray>(*this, *r, 1);             \
+        NORV_STORE_ELEMENT(array, top[0], value, stepOffset(Superinstruction::row, 3)); \
+        NORV_NEXT();                                                             \
+    }
+#define NORV_FUSED_AddLocalProduct(op, row)                                              \
+    fused_##row##_##op : top[-1] = RealOperation::op(top[-1], NORV_LOCAL(0) * NORV_LOCAL(1)); \
     NORV_NEXT();
 #define NORV_FUSED_LocalConstantOperation(op, row)                       \
     fused_##row##_##op : NORV_PUSH(RealOperation::op(NORV_LOCAL(0), r->constant)); \
@@ -506,30 +543,77 @@ extra_ClearRealOuter:
     NORV_NEXT();
 #define NORV_FUSED_OperationStoreOuter(op, row)          \
     fused_##row##_##op : top -= 2;                       \
-    NORV_OUTER_REAL() = RealOperation::op(top[0], top[1]); \
+    NORV_OUTER(0) = RealOperation::op(top[0], top[1]); \
     NORV_NEXT();
 #define NORV_FUSED_OperationWithElement(op, row)                                                 \
     fused_##row##_##op : {                                                                      \
         const RealArray* array = variable<Type::RealArray>(*this, *r);                           \
-        uint32_t i;                                                                              \
+        size_t i;                                                                              \
         NORV_INDEX(i, NORV_LOCAL(2), array->items.size(), stepOffset(Superinstruction::row, 2), checkedIndex); \
         top[-1] = RealOperation::op(top[-1], array->items[i]);                                   \
         NORV_NEXT();                                                                             \
+    }
+#define NORV_FUSED_CallWithArgument(op, row)                                         \
+    fused_##row##_##op : NORV_PUSH(RealOperation::op(NORV_LOCAL(0), r->constant));   \
+    NORV_CALL_LIGHT(code + r->offset + stepOffset(Superinstruction::row, 3));
+#define NORV_FUSED_AccumulateRemainderOuter(op, row)                                              \
+    fused_##row##_##op : NORV_OUTER(0) =                                                           \
+        RealOperation::op(NORV_OUTER(0), RealOperation::remainderByWhole(NORV_LOCAL(2), r->constant)); \
+    NORV_NEXT();
+#define NORV_FUSED_StepOuter(op, row)                                                   \
+    fused_##row##_##op : NORV_OUTER(0) = RealOperation::op(NORV_OUTER(0), r->constant); \
+    NORV_NEXT();
+#define NORV_FUSED_UpdateOuterWithOuter(op, row)                                          \
+    fused_##row##_##op : NORV_OUTER(0) = RealOperation::op(NORV_OUTER(0), NORV_OUTER(2)); \
+    NORV_NEXT();
+#define NORV_FUSED_TestOuterOuter(op, row) \
+    fused_##row##_##op : NORV_BRANCH(!Holds::op(NORV_OUTER(0), NORV_OUTER(2)));
+#define NORV_FUSED_ReturnOperation(op, row)                  \
+    fused_##row##_##op : --top;                              \
+    top[-1] = RealOperation::op(top[-1], top[0]);            \
+    goto extra_ReturnRealLight;
+#define NORV_FUSED_ElementsOperation(op, row)                                                            \
+    fused_##row##_##op : {                                                                              \
+        const RealArray* array = variable<Type::RealArray>(*this, *r);                                   \
+        size_t i, j;                                                                                   \
+        NORV_INDEX(i, NORV_LOCAL(2), array->items.size(), stepOffset(Superinstruction::row, 2), checkedIndex); \
+        NORV_INDEX(j, NORV_LOCAL(3), array->items.size(), stepOffset(Superinstruction::row, 5), checkedIndex); \
+        NORV_PUSH(RealOperation::op(array->items[i], array->items[j]));                                  \
+        NORV_NEXT();                                                                                     \
+    }
+#define NORV_FUSED_LocalOperationElement(op, row)                                                        \
+    fused_##row##_##op : {                                                                              \
+        const RealArray* array = variable<Type::RealArray>(*this, *r, 1);                                \
+        size_t i;                                                                                      \
+        NORV_INDEX(i, NORV_LOCAL(3), array->items.size(), stepOffset(Superinstruction::row, 3), checkedIndex); \
+        NORV_PUSH(RealOperation::op(NORV_LOCAL(0), array->items[i]));                                    \
+        NORV_NEXT();                                                                                     \
     }
 #define NORV_FUSED_CompareJump(op, row) \
     fused_##row##_##op : top -= 2;      \
     NORV_BRANCH(!Holds::op(top[0], top[1]));
     NORV_STEP_OPERATIONS(NORV_FUSED_StepAndLoop, StepAndLoop)
+    NORV_STEP_OPERATIONS(NORV_FUSED_StepByLocalAndLoop, StepByLocalAndLoop)
     NORV_ACCUMULATING_OPERATIONS(NORV_FUSED_AccumulateRemainder, AccumulateRemainder)
     NORV_STEP_OPERATIONS(NORV_FUSED_StepLocal, StepLocal)
+    NORV_STEP_OPERATIONS(NORV_FUSED_UpdateElementByProduct, UpdateElementByProduct)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestLocalConstant, TestLocalConstant)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestLocalLocal, TestLocalLocal)
+    NORV_STEP_OPERATIONS(NORV_FUSED_AddLocalProduct, AddLocalProduct)
     NORV_FUSED_BINARY_OPERATIONS(NORV_FUSED_LocalConstantOperation, LocalConstantOperation)
     NORV_FUSED_BINARY_OPERATIONS(NORV_FUSED_LocalLocalOperation, LocalLocalOperation)
     NORV_FUSED_BINARY_OPERATIONS(NORV_FUSED_OperationStore, OperationStore)
     NORV_ARITHMETIC_OPERATIONS(NORV_FUSED_OperationStoreOuter, OperationStoreOuter)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_CompareJump, CompareJump)
+    NORV_ARITHMETIC_OPERATIONS(NORV_FUSED_CallWithArgument, CallWithArgument)
+    NORV_ARITHMETIC_OPERATIONS(NORV_FUSED_ReturnOperation, ReturnOperation)
+    NORV_ACCUMULATING_OPERATIONS(NORV_FUSED_AccumulateRemainderOuter, AccumulateRemainderOuter)
+    NORV_ARITHMETIC_OPERATIONS(NORV_FUSED_StepOuter, StepOuter)
+    NORV_ARITHMETIC_OPERATIONS(NORV_FUSED_UpdateOuterWithOuter, UpdateOuterWithOuter)
+    NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestOuterOuter, TestOuterOuter)
     NORV_ARITHMETIC_OPERATIONS(NORV_FUSED_OperationWithElement, OperationWithElement)
+    NORV_ARITHMETIC_OPERATIONS(NORV_FUSED_ElementsOperation, ElementsOperation)
+    NORV_ARITHMETIC_OPERATIONS(NORV_FUSED_LocalOperationElement, LocalOperationElement)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestConstant, TestConstant)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestWithLocal, TestWithLocal)
     NORV_FUSED_BINARY_OPERATIONS(NORV_FUSED_OperationWithLocal, OperationWithLocal)
@@ -538,7 +622,7 @@ extra_ClearRealOuter:
 // m[i][j]: neither array goes on its stack, so no count is touched.
 fused_ElementOfMatrix_identity: {
     const RealArray2D* matrix = variable<Type::RealArray2D>(*this, *r);
-    uint32_t i, j;
+    size_t i, j;
     NORV_INDEX(i, NORV_LOCAL(2), matrix->items.size(), stepOffset(Superinstruction::ElementOfMatrix, 2),
                checkedStrictIndex);
     const RealArray* row = matrix->items[i];
@@ -548,7 +632,7 @@ fused_ElementOfMatrix_identity: {
 }
 fused_ElementOfArray_identity: {
     const RealArray* array = variable<Type::RealArray>(*this, *r);
-    uint32_t i;
+    size_t i;
     NORV_INDEX(i, NORV_LOCAL(2), array->items.size(), stepOffset(Superinstruction::ElementOfArray, 2), checkedIndex);
     NORV_PUSH(array->items[i]);
     NORV_NEXT();
@@ -557,7 +641,7 @@ fused_ElementOfArray_identity: {
 fused_ElementKeepingIndex_identity: {
     const RealArray* array = variable<Type::RealArray>(*this, *r);
     double x = NORV_LOCAL(2);
-    uint32_t i;
+    size_t i;
     NORV_INDEX(i, x, array->items.size(), stepOffset(Superinstruction::ElementKeepingIndex, 2), checkedIndex);
     NORV_PUSH(x);
     NORV_PUSH(array->items[i]);
@@ -576,35 +660,64 @@ fused_AppendVariable_identity:
     executing = code + r->offset + stepOffset(Superinstruction::AppendVariable, 1);
     stringStack.top().append(variable<Type::String>(*this, *r));
     NORV_NEXT();
+// a[i] = c; and a[i] = ...; as statements: the value and the index leave the stack.
+fused_StoreElementConstant_identity: {
+    RealArray*& array = variable<Type::RealArray>(*this, *r, 1);
+    NORV_STORE_ELEMENT(array, NORV_LOCAL(0), r->constant, stepOffset(Superinstruction::StoreElementConstant, 2));
+    NORV_NEXT();
+}
+fused_StoreElementPop_identity: {
+    top -= 2;
+    RealArray*& array = variable<Type::RealArray>(*this, *r);
+    NORV_STORE_ELEMENT(array, top[0], top[1], 0);
+    NORV_NEXT();
+}
 fused_StorePop_identity:
     NORV_LOCAL(0) = *--top;
     NORV_NEXT();
+fused_CallWithLocal_identity:
+    NORV_PUSH(NORV_LOCAL(0));
+    NORV_CALL_LIGHT(code + r->offset + stepOffset(Superinstruction::CallWithLocal, 1));
 fused_ReturnLocal_identity:
     NORV_PUSH(NORV_LOCAL(0));
-    goto extra_ReturnRealFromReals;
+    goto extra_ReturnRealLight;
 
 #undef NORV_FUSED_StepLocal
+#undef NORV_FUSED_UpdateElementByProduct
 #undef NORV_FUSED_TestLocalConstant
 #undef NORV_FUSED_TestLocalLocal
 #undef NORV_FUSED_LocalConstantOperation
+#undef NORV_FUSED_AddLocalProduct
 #undef NORV_FUSED_LocalLocalOperation
 #undef NORV_FUSED_OperationStore
 #undef NORV_FUSED_CompareJump
+#undef NORV_FUSED_CallWithArgument
+#undef NORV_FUSED_ReturnOperation
+#undef NORV_FUSED_AccumulateRemainderOuter
+#undef NORV_FUSED_StepOuter
+#undef NORV_FUSED_UpdateOuterWithOuter
+#undef NORV_FUSED_TestOuterOuter
 #undef NORV_FUSED_OperationWithElement
+#undef NORV_FUSED_ElementsOperation
+#undef NORV_FUSED_LocalOperationElement
 #undef NORV_FUSED_OperationStoreOuter
 #undef NORV_FUSED_StepAndLoop
+#undef NORV_FUSED_StepByLocalAndLoop
 #undef NORV_FUSED_TestWithLocal
 #undef NORV_FUSED_AccumulateRemainder
 #undef NORV_FUSED_OperationStoreElement
 #undef NORV_FUSED_OperationWithConstant
 #undef NORV_FUSED_OperationWithLocal
 #undef NORV_FUSED_TestConstant
-#undef NORV_OUTER_REAL
+#undef NORV_OUTER
 #undef NORV_INDEX
+#undef NORV_STORE_ELEMENT
 #undef NORV_LOCAL
 #undef NORV_OFF_REALS
 #undef NORV_THROUGH_STACKS
 #undef NORV_BRANCH
+#undef NORV_CALL_LIGHT
+#undef NORV_ENTER_LIGHT
 #undef NORV_TICK
 #undef NORV_PUSH
 #undef NORV_NEXT

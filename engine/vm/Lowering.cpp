@@ -23,6 +23,16 @@ constexpr NativeHandler::Function INLINE_HANDLERS[] = {
 #undef NORV_UNARY_HANDLER
 #undef NORV_BINARY_HANDLER
 
+// The type of the variable that an instruction with a Variable operand names.
+TypeCode variableTypeOf(OpCode op) {
+    for (TypeCode t = 0; t < VALUE_TYPE_COUNT; ++t) {
+        if (op == clearOp(t) || op == loadOp(t)) return t;
+        for (int depth = 0; depth < 3; ++depth)
+            if (op == storeOp(t, depth)) return t;
+    }
+    return Type::Real;
+}
+
 // The program's instructions, each with the facts the matcher asks about.
 struct Instruction {
     uint32_t offset;
@@ -98,16 +108,17 @@ private:
         if (offset / 4 < indexAt.size() && indexAt[offset / 4] != UINT32_MAX) instructions_[indexAt[offset / 4]].leader = true;
     }
 
-    const int32_t& realBaseOf(int32_t function) const {
-        return functions_[function].types[Type::Real].base;
+    const int32_t& baseOf(size_t i) const {
+        return functions_[operand(i, 16)].types[variableTypeOf(instructions_[i].op)].base;
     }
 
     bool isLocal(size_t i) const { return operand(i, 16) == instructions_[i].function; }
 
-    bool returnsFromReals(size_t i) const {
-        int32_t f = instructions_[i].function;
-        return f != 0 && lowered_.functions[static_cast<size_t>(f)].realOnlyLocals >= 0;
+    bool returnsFromLight(size_t i) const {
+        return lowered_.functions[static_cast<size_t>(instructions_[i].function)].light;
     }
+
+    bool callsLight(size_t i) const { return lowered_.functions[static_cast<size_t>(operand(i))].light; }
 
     bool isConcatenation(size_t i) const {
         return program_.natives[static_cast<size_t>(operand(i))].function == &concatenateStrings;
@@ -136,18 +147,21 @@ private:
             case StepCondition::None: return true;
             case StepCondition::LocalVariable: return isLocal(i);
             case StepCondition::OuterVariable: return !isLocal(i);
+            case StepCondition::SameOuter: return !isLocal(i) && operand(i, 16) == operand(first, 16);
             case StepCondition::SameVariable: return std::memcmp(at(i) + 12, at(first) + 12, 8) == 0;
             case StepCondition::Operation:
                 op = inlineOperation(i);
                 return op != InlineOperation::count && inFamily(s, op);
             case StepCondition::Remainder: return inlineOperation(i) == InlineOperation::remainderOf;
+            case StepCondition::Multiplication: return inlineOperation(i) == InlineOperation::multiply;
             case StepCondition::Concatenation: return isConcatenation(i);
             case StepCondition::WholeDivisor: return RealOperation::isWholeDivisor(read<double>(at(i) + 12));
             case StepCondition::PopsIndex: return at(i)[12] != 0;
             case StepCondition::KeepsIndex: return at(i)[12] == 0;
             case StepCondition::ForwardJump: return operand(i) > 0;
             case StepCondition::BackwardJump: return operand(i) <= 0;
-            case StepCondition::FromReals: return returnsFromReals(i);
+            case StepCondition::FromLight: return returnsFromLight(i);
+            case StepCondition::CallsLight: return callsLight(i);
         }
         return false;
     }
@@ -199,8 +213,10 @@ private:
             id = HandlerId::of(ExtraHandler::JumpBack);
         } else if (op >= OpCode::ReturnVoid && instructions_[i].function == 0) {
             id = HandlerId::of(ExtraHandler::EndRun);
-        } else if ((op == OpCode::ReturnVoid || op == OpCode::ReturnReal) && returnsFromReals(i)) {
-            id = HandlerId::of(op == OpCode::ReturnVoid ? ExtraHandler::ReturnVoidFromReals : ExtraHandler::ReturnRealFromReals);
+        } else if ((op == OpCode::ReturnVoid || op == OpCode::ReturnReal) && returnsFromLight(i)) {
+            id = HandlerId::of(op == OpCode::ReturnVoid ? ExtraHandler::ReturnVoidLight : ExtraHandler::ReturnRealLight);
+        } else if (op == OpCode::CallFunction && callsLight(i)) {
+            id = HandlerId::of(ExtraHandler::CallLight);
         }
         Record& r = newRecord(i, id);
         int n = 0;
@@ -217,14 +233,19 @@ private:
                 if (condition == StepCondition::SameVariable) return;
                 r.operands[n++] = operand(i);
                 if (condition != StepCondition::LocalVariable) r.operands[n++] = operand(i, 16);
-                if (condition == StepCondition::OuterVariable) r.realBase = &realBaseOf(operand(i, 16));
+                if (condition != StepCondition::LocalVariable) r.variableBase = &baseOf(i);
                 return;
             case OperandShape::NativeIndex:
                 if (condition != StepCondition::Operation && condition != StepCondition::Remainder &&
-                    condition != StepCondition::Concatenation) {
+                    condition != StepCondition::Multiplication && condition != StepCondition::Concatenation) {
                     const NativeHandler& native = program_.natives[static_cast<size_t>(operand(i))];
-                    r.native = {native.function, native.context};
+                    r.nativeFunction = native.function;
+                    r.nativeContext = native.context;
                 }
+                return;
+            case OperandShape::FunctionIndex:
+                r.operands[1] = operand(i);
+                calls_.push_back(lowered_.records.size() - 1);
                 return;
             case OperandShape::RelativeOffset:
                 jumps_.emplace_back(lowered_.records.size() - 1, instructions_[i].targetIndex);
@@ -243,15 +264,23 @@ private:
     }
 
     // Most functions keep all their variables in reals; their calls and returns can leave the
-    // other five stacks alone.
+    // other five stacks alone. Most also have no nested function that reads their variables:
+    // then nothing needs their base but their own code, which has it in a register.
     void describeVariables() {
         const auto& infos = program_.functionInfos;
         lowered_.functions.resize(infos.size());
+        std::vector<bool> readElsewhere(infos.size(), false);
+        for (size_t i = 0; i < instructions_.size(); ++i) {
+            OpCode op = instructions_[i].op;
+            if ((op == OpCode::LoadReal || op == OpCode::StoreReal || op == OpCode::ClearReal) && !isLocal(i))
+                readElsewhere[static_cast<size_t>(operand(i, 16))] = true;
+        }
         for (size_t f = 0; f < infos.size(); ++f) {
             const auto& t = infos[f].types;
             bool onlyReals = (t[Type::RealArray].frameSize | t[Type::RealArray2D].frameSize | t[Type::String].frameSize |
                               t[Type::StringArray].frameSize | t[Type::StringArray2D].frameSize) == 0;
             lowered_.functions[f].realOnlyLocals = onlyReals ? t[Type::Real].frameSize - t[Type::Real].argCount : -1;
+            lowered_.functions[f].light = fusion_ && f != 0 && onlyReals && !readElsewhere[f];
         }
     }
 
@@ -266,13 +295,16 @@ private:
             if (instructions_[i].op == OpCode::ReturnVoid && instructions_[i].function == 0)
                 lowered_.mainEnd = &lowered_.records[recordOf[i]];
         }
-        for (Record& r : lowered_.records) {
-            if (r.handler.id != HandlerId::of(OpCode::CallFunction)) continue;
-            const FunctionFacts& callee = lowered_.functions[static_cast<size_t>(r.operands[0])];
+        for (size_t call : calls_) {
+            Record& r = lowered_.records[call];
+            auto function = static_cast<size_t>(r.operands[1]);
+            const FunctionFacts& callee = lowered_.functions[function];
             r.target = callee.entry;
-            r.operands[1] = callee.realOnlyLocals;
-            r.operands[2] = callee.realOnlyLocals + static_cast<int32_t>(callee.realRoom);
             r.operands[3] = static_cast<int32_t>(callee.instructions);
+            if (!callee.light) continue;
+            r.callee.argCount = infos[function].types[Type::Real].argCount;
+            r.callee.locals = callee.realOnlyLocals;
+            r.operands[2] = callee.realOnlyLocals + static_cast<int32_t>(callee.realRoom);
         }
     }
 
@@ -281,6 +313,7 @@ private:
     bool fusion_;
     std::vector<Instruction> instructions_;
     std::vector<std::pair<size_t, uint32_t>> jumps_;  // record, instruction it lands on
+    std::vector<size_t> calls_;                       // records of calls of script functions
     LoweredCode lowered_;
 };
 

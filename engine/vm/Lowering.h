@@ -17,10 +17,10 @@ namespace Norv {
 // Handlers that have no opcode of their own: real variables of an enclosing function (the
 // opcode's own handler takes the running function's from its frame base), a jump back (which
 // checks the clock), a native call that is not run inline, any return from the main function
-// (which ends the run) and the returns from functions whose variables are all reals.
+// (which ends the run) and the calls of light functions and their returns (FunctionFacts).
 #define NORV_EXTRA_HANDLERS(X)                                                                 \
     X(LoadRealOuter) X(StoreRealOuter) X(ClearRealOuter) X(JumpBack) X(CallNative) X(EndRun) \
-    X(ReturnVoidFromReals) X(ReturnRealFromReals)
+    X(CallLight) X(ReturnVoidLight) X(ReturnRealLight)
 
 enum class ExtraHandler : uint32_t {
 #define NORV_EXTRA_NAME(name) name,
@@ -52,20 +52,28 @@ struct Record {
         uint32_t id;
         const void* address;
     } handler;
-    const Record* target;  // jumps
+    const Record* target;  // jumps; calls: the callee's entry
     union {
-        double constant;  // PushReal
+        double constant;                        // PushReal
+        NativeHandler::Function nativeFunction; // calls of natives that do not run inline
+    };
+    union {
+        void* nativeContext;
+        // A variable other than a real of the running function: the base of its function's
+        // most recent window on the stack of its type. No record names two such variables
+        // unless both have the same base.
+        const int32_t* variableBase;
         struct {
-            NativeHandler::Function function;
-            void* context;
-        } native;                 // calls of natives that do not run inline
-        const int32_t* realBase;  // a real variable of another function: that function's real base
+            int32_t argCount;  // reals
+            int32_t locals;    // real variables past the arguments
+        } callee;              // calls of light functions
     };
     uint32_t offset;  // of the (first) bytecode instruction
     // In the order the steps name them: a local real variable takes its slot; any other
-    // variable its slot and function; a count, flag, string, native or function index its value.
-    // A jump back keeps the instructions of its loop in operands[3], the clock's share; a call
-    // keeps its callee's entry as its target and its FunctionFacts in operands 1 to 3.
+    // variable its slot and function; a count, flag, string or native index its value.
+    // A jump back keeps the instructions of its loop in operands[3], the clock's share. A call
+    // keeps the function it calls in operands[1], the reals its callee's window and code need
+    // above the arguments in operands[2] and the callee's instructions in operands[3].
     int32_t operands[4];
 };
 static_assert(sizeof(Record) == 56);
@@ -75,6 +83,11 @@ struct FunctionFacts {
     const Record* entry;
     // The real locals a call adds when the function has only real variables, else -1.
     int32_t realOnlyLocals;
+    // A light function has only real variables and no other function reads them: its
+    // activation is a frame and a window of the real stack, and nothing else, so the
+    // interpreter calls it and returns from it without leaving its registers. Turning fusion
+    // off turns this off too, so that the suite runs every call through both paths.
+    bool light;
     // Reals the function's own code can push above its variables: the room a call makes sure
     // of, so that no push in between has to check.
     uint32_t realRoom;
@@ -89,7 +102,8 @@ struct LoweredCode {
     const Record* mainEnd = nullptr;
 };
 
-// Whether superinstructions are formed: on unless the environment sets NORV_FUSION=0.
+// Whether superinstructions are formed and light functions called in registers: on unless the
+// environment sets NORV_FUSION=0.
 bool fusionEnabled();
 
 // Lowers `program`'s code; the handler fields hold ids. `functions` are the function records

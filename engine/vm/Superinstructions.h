@@ -16,16 +16,19 @@ enum class StepCondition : uint8_t {
     None,
     LocalVariable,  // a real variable of the function the code belongs to
     OuterVariable,  // a real variable of another function (an enclosing one, or the globals)
+    SameOuter,      // a real variable of the other function the pattern's first step names
     SameVariable,   // the real variable of the pattern's first step
     Operation,      // an inline real operation of the row's family
     Remainder,      // the inline remainder operation, whatever the row's family
+    Multiplication, // the inline multiplication, whatever the row's family
     Concatenation,  // the native call of string concatenation
     WholeDivisor,   // a constant that is a whole number in [1, 2^31), a remainder's fast divisor
     PopsIndex,      // an Index instruction that removes its index
     KeepsIndex,     // an Index instruction that leaves its index for an element store
     ForwardJump,    // a jump that does not go back (backward jumps check the clock)
     BackwardJump,   // a jump back: the clock's check
-    FromReals,      // a return from a function, not the main one, whose variables are all reals
+    FromLight,      // a return from a light function (FunctionFacts)
+    CallsLight,     // a call of a light function
 };
 
 struct PatternStep {
@@ -37,11 +40,21 @@ struct PatternStep {
 // member); rows without an operation are instantiated once, under identity.
 #define NORV_SUPERINSTRUCTIONS(X)                              \
     X(StepAndLoop, NORV_STEP_OPERATIONS)                       \
+    X(StepByLocalAndLoop, NORV_STEP_OPERATIONS)                \
     X(AccumulateRemainder, NORV_ACCUMULATING_OPERATIONS)       \
     X(StepLocal, NORV_STEP_OPERATIONS)                         \
+    X(UpdateElementByProduct, NORV_STEP_OPERATIONS)            \
     X(TestLocalConstant, NORV_COMPARISON_OPERATIONS)           \
     X(TestLocalLocal, NORV_COMPARISON_OPERATIONS)              \
+    X(CallWithArgument, NORV_ARITHMETIC_OPERATIONS)            \
+    X(CallWithLocal, NORV_WITHOUT_OPERATION)                   \
+    X(AccumulateRemainderOuter, NORV_ACCUMULATING_OPERATIONS)  \
+    X(StepOuter, NORV_ARITHMETIC_OPERATIONS)                   \
+    X(UpdateOuterWithOuter, NORV_ARITHMETIC_OPERATIONS)        \
+    X(TestOuterOuter, NORV_COMPARISON_OPERATIONS)              \
+    X(ReturnOperation, NORV_ARITHMETIC_OPERATIONS)             \
     X(RemainderByWhole, NORV_WITHOUT_OPERATION)                \
+    X(AddLocalProduct, NORV_STEP_OPERATIONS)                   \
     X(LocalConstantOperation, NORV_FUSED_BINARY_OPERATIONS)    \
     X(LocalLocalOperation, NORV_FUSED_BINARY_OPERATIONS)       \
     X(OperationStore, NORV_FUSED_BINARY_OPERATIONS)            \
@@ -52,11 +65,15 @@ struct PatternStep {
     X(OperationWithLocal, NORV_FUSED_BINARY_OPERATIONS)        \
     X(OperationWithConstant, NORV_FUSED_BINARY_OPERATIONS)     \
     X(OperationStoreElement, NORV_ARITHMETIC_OPERATIONS)       \
+    X(ElementsOperation, NORV_ARITHMETIC_OPERATIONS)           \
+    X(LocalOperationElement, NORV_ARITHMETIC_OPERATIONS)       \
     X(OperationWithElement, NORV_ARITHMETIC_OPERATIONS)        \
     X(ElementOfMatrix, NORV_WITHOUT_OPERATION)                 \
     X(ElementOfArray, NORV_WITHOUT_OPERATION)                  \
     X(ElementKeepingIndex, NORV_WITHOUT_OPERATION)             \
     X(StorePop, NORV_WITHOUT_OPERATION)                        \
+    X(StoreElementConstant, NORV_WITHOUT_OPERATION)            \
+    X(StoreElementPop, NORV_WITHOUT_OPERATION)                 \
     X(AppendConstant, NORV_WITHOUT_OPERATION)                  \
     X(AppendVariable, NORV_WITHOUT_OPERATION)                  \
     X(ReturnLocal, NORV_WITHOUT_OPERATION)
@@ -104,19 +121,44 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         // a for loop's step and its jump back
         of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {StoreReal, SameVariable},
             {PopReal}, {Jump, BackwardJump}}),
+        // a for loop stepping by a variable, and its jump back
+        of({{LoadReal, LocalVariable}, {LoadReal, LocalVariable}, {CallNativeReal, Operation}, {StoreReal, SameVariable},
+            {PopReal}, {Jump, BackwardJump}}),
         // s += i % 7 as a statement
         of({{LoadReal, LocalVariable}, {LoadReal, LocalVariable}, {PushReal, WholeDivisor}, {CallNativeReal, Remainder},
             {CallNativeReal, Operation}, {StoreReal, SameVariable}, {PopReal}}),
         // i += c as a statement
         of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {StoreReal, SameVariable},
             {PopReal}}),
+        // a[i] -= ... * x; completed
+        of({{LoadReal, LocalVariable}, {CallNativeReal, Multiplication}, {CallNativeReal, Operation},
+            {StoreRealArrayElement}, {PopReal}}),
         // while (i < c)
         of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {JumpIfFalse, ForwardJump}}),
         // while (i < n)
         of({{LoadReal, LocalVariable}, {LoadReal, LocalVariable}, {CallNativeReal, Operation},
             {JumpIfFalse, ForwardJump}}),
+        // f(n - 1)
+        of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {CallFunction, CallsLight}}),
+        // f(n)
+        of({{LoadReal, LocalVariable}, {CallFunction, CallsLight}}),
+        // s += v % 3 as a statement, s a variable of an enclosing function or a global
+        of({{LoadReal, OuterVariable}, {LoadReal, LocalVariable}, {PushReal, WholeDivisor}, {CallNativeReal, Remainder},
+            {CallNativeReal, Operation}, {StoreReal, SameVariable}, {PopReal}}),
+        // count += 1 as a statement, count an enclosing function's or a global
+        of({{LoadReal, OuterVariable}, {PushReal}, {CallNativeReal, Operation}, {StoreReal, SameVariable}, {PopReal}}),
+        // s -= t as a statement, both of the same enclosing function or both globals
+        of({{LoadReal, OuterVariable}, {LoadReal, SameOuter}, {CallNativeReal, Operation}, {StoreReal, SameVariable},
+            {PopReal}}),
+        // if (s > t), both of the same enclosing function or both globals
+        of({{LoadReal, OuterVariable}, {LoadReal, SameOuter}, {CallNativeReal, Operation}, {JumpIfFalse, ForwardJump}}),
+        // return ... + ...;
+        of({{CallNativeReal, Operation}, {ReturnReal, FromLight}}),
         // i % 7
         of({{LoadReal, LocalVariable}, {PushReal, WholeDivisor}, {CallNativeReal, Remainder}}),
+        // ... + a * b
+        of({{LoadReal, LocalVariable}, {LoadReal, LocalVariable}, {CallNativeReal, Multiplication},
+            {CallNativeReal, Operation}}),
         // i - 1
         of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}}),
         // a * b
@@ -137,6 +179,12 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         of({{PushReal}, {CallNativeReal, Operation}}),
         // a[i] -= ...; completed
         of({{CallNativeReal, Operation}, {StoreRealArrayElement}, {PopReal}}),
+        // a[i] - a[j]
+        of({{LoadRealArray}, {LoadReal, LocalVariable}, {IndexRealArray, PopsIndex}, {LoadRealArray, SameVariable},
+            {LoadReal, LocalVariable}, {IndexRealArray, PopsIndex}, {CallNativeReal, Operation}}),
+        // x * a[i]
+        of({{LoadReal, LocalVariable}, {LoadRealArray}, {LoadReal, LocalVariable}, {IndexRealArray, PopsIndex},
+            {CallNativeReal, Operation}}),
         // ... * a[i]
         of({{LoadRealArray}, {LoadReal, LocalVariable}, {IndexRealArray, PopsIndex}, {CallNativeReal, Operation}}),
         // m[i][j]
@@ -148,12 +196,16 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         of({{LoadRealArray}, {LoadReal, LocalVariable}, {IndexRealArray, KeepsIndex}}),
         // x = ...; as a statement
         of({{StoreReal, LocalVariable}, {PopReal}}),
+        // a[i] = 0; as a statement
+        of({{LoadReal, LocalVariable}, {PushReal}, {StoreRealArrayElement}, {PopReal}}),
+        // a[i] = ...; as a statement
+        of({{StoreRealArrayElement}, {PopReal}}),
         // ... + " "
         of({{PushString}, {CallNativeString, Concatenation}}),
         // ... + s
         of({{LoadString}, {CallNativeString, Concatenation}}),
         // return n
-        of({{LoadReal, LocalVariable}, {ReturnReal, FromReals}}),
+        of({{LoadReal, LocalVariable}, {ReturnReal, FromLight}}),
     };
 }();
 
@@ -211,6 +263,32 @@ static_assert(realStackEffect(Superinstruction::OperationWithLocal) == 0);
 static_assert(realStackEffect(Superinstruction::OperationStoreElement) == -3);
 static_assert(realStackEffect(Superinstruction::ElementKeepingIndex) == 2);
 static_assert(realStackEffect(Superinstruction::OperationWithElement) == 0);
+static_assert(realStackEffect(Superinstruction::ElementsOperation) == 1);
+static_assert(realStackEffect(Superinstruction::StoreElementConstant) == 0);
+static_assert(realStackEffect(Superinstruction::StoreElementPop) == -2);
+static_assert(realStackEffect(Superinstruction::UpdateElementByProduct) == -3);
+static_assert(realStackEffect(Superinstruction::AddLocalProduct) == 0);
+static_assert(realStackEffect(Superinstruction::LocalOperationElement) == 1);
+static_assert(byteLength(Superinstruction::CallWithArgument) == 72);
+
+// A record keeps one variable base (Record::variableBase): a row may name at most one variable
+// that is not a real of the running function, besides the same one again or another of the
+// same function and type.
+constexpr bool needsOneBaseAtMost(Superinstruction s) {
+    int bases = 0;
+    for (int k = 0; k < patternOf(s).length; ++k) {
+        const PatternStep& step = patternOf(s).steps[static_cast<size_t>(k)];
+        bool sameBase = step.condition == StepCondition::LocalVariable || step.condition == StepCondition::SameVariable ||
+                        step.condition == StepCondition::SameOuter;
+        if (shapeOf(step.op) == OperandShape::Variable && !sameBase) ++bases;
+    }
+    return bases <= 1;
+}
+static_assert([] {
+    for (int row = 0; row < SUPERINSTRUCTION_COUNT; ++row)
+        if (!needsOneBaseAtMost(static_cast<Superinstruction>(row))) return false;
+    return true;
+}());
 
 // Whether the inline operation `op` belongs to the family row `s` is instantiated for.
 constexpr bool inFamily(Superinstruction s, InlineOperation op) {

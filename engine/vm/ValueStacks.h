@@ -21,14 +21,11 @@ auto& stackOf(VirtualMachine& vm) {
 template <TypeCode T>
 using ValueOf = std::remove_reference_t<decltype(stackOf<T>(std::declval<VirtualMachine&>()).top())>;
 
-// The variable named by the (slot, function) operands `k` and `k + 1` of a lowered record: an
-// entry of the stack of its type, counted from the base of the function's most recent
-// activation.
+// The variable whose slot is operand `k` of a lowered record: an entry of the stack of its
+// type, counted from the base of its function's most recent activation.
 template <TypeCode T>
 ValueOf<T>& variable(VirtualMachine& vm, const Record& r, int k = 0) {
-    int32_t slot = r.operands[k];
-    int32_t function = r.operands[k + 1];
-    return stackOf<T>(vm).at(static_cast<uint32_t>(vm.functions[function].types[T].base + slot));
+    return stackOf<T>(vm).at(static_cast<uint32_t>(*r.variableBase + r.operands[k]));
 }
 
 }  // namespace Norv

@@ -25,8 +25,10 @@ inline constexpr const char* SCRIPT_CANCELLED = "Script cancelled.";
 // One activation of a script function. Frame 0 (the main function) sets only `function`.
 struct CallFrame {
     int32_t function = 0;
-    int32_t callerRealBase = 0;         // the caller's real base, which its code runs on again
+    int32_t realBase = 0;              // where the activation's reals start on their stack
     const Record* returnTo = nullptr;  // the lowered record where the caller continues
+    // The bases of the function's previous activation; not kept for light functions, whose
+    // bases nothing reads.
     std::array<int32_t, VALUE_TYPE_COUNT> savedBase{};
 };
 

@@ -71,12 +71,6 @@ public:
         return value;
     }
 
-    // Adds an entry left for the caller to fill; the caller has made sure there is room.
-    T& pushUnchecked() {
-        static_assert(std::is_trivially_copyable_v<T> && !std::is_pointer_v<T>);
-        return items_[count_++];
-    }
-
     // Pops and disposes the top entry.
     void drop() {
         --count_;

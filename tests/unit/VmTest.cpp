@@ -352,7 +352,11 @@ INSTANTIATE_TEST_SUITE_P(VmTest, IndexConversionTest,
                                            IndexCase{NaN, -1, -1}, IndexCase{Inf, -1, -1},
                                            IndexCase{-Inf, -1, -1}, IndexCase{4294967296.0, -1, -1},
                                            IndexCase{4294967297.0, -1, -1},
-                                           IndexCase{-4294967295.0, -1, -1}, IndexCase{-1, -1, -1}));
+                                           IndexCase{-4294967295.0, -1, -1}, IndexCase{-1, -1, -1},
+                                           IndexCase{0.5, 0, 0}, IndexCase{1.5, 2, 2}, IndexCase{4.4, 4, 4},
+                                           IndexCase{-0.25, 0, 0}, IndexCase{-0.0, 0, 0},
+                                           IndexCase{-4503599627370496.0, -1, -1},
+                                           IndexCase{4503599627370497.0, -1, -1}));
 
 TEST_F(VmTest, StoreElementCopiesASharedArrayOnce) {
     a.globals({0, 2, 0, 0, 0, 0});
