@@ -528,6 +528,19 @@ extra_ClearRealOuter:
         NORV_STORE_ELEMENT(array, top[0], value, stepOffset(Superinstruction::row, 3)); \
         NORV_NEXT();                                                             \
     }
+// The element and its index are on the stack (ElementKeepingIndex); the product is formed
+// left to right, as the plain code does.
+#define NORV_FUSED_UpdateElementByScaledElement(op, row)                                     \
+    fused_##row##_##op : {                                                                   \
+        const RealArray* factors = variable<Type::RealArray>(*this, *r, 1);                  \
+        size_t j;                                                                            \
+        NORV_INDEX(j, NORV_LOCAL(2), factors->items.size(), stepOffset(Superinstruction::row, 3), checkedIndex); \
+        top -= 2;                                                                            \
+        double value = RealOperation::op(top[1], NORV_LOCAL(0) * factors->items[j] * NORV_LOCAL(3)); \
+        RealArray*& array = variable<Type::RealArray>(*this, *r, 4);                         \
+        NORV_STORE_ELEMENT(array, top[0], value, stepOffset(Superinstruction::row, 8));      \
+        NORV_NEXT();                                                                         \
+    }
 #define NORV_FUSED_AddLocalProduct(op, row)                                              \
     fused_##row##_##op : top[-1] = RealOperation::op(top[-1], NORV_LOCAL(0) * NORV_LOCAL(1)); \
     NORV_NEXT();
@@ -597,6 +610,7 @@ extra_ClearRealOuter:
     NORV_ACCUMULATING_OPERATIONS(NORV_FUSED_AccumulateRemainder, AccumulateRemainder)
     NORV_STEP_OPERATIONS(NORV_FUSED_StepLocal, StepLocal)
     NORV_STEP_OPERATIONS(NORV_FUSED_UpdateElementByProduct, UpdateElementByProduct)
+    NORV_STEP_OPERATIONS(NORV_FUSED_UpdateElementByScaledElement, UpdateElementByScaledElement)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestLocalConstant, TestLocalConstant)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestLocalLocal, TestLocalLocal)
     NORV_STEP_OPERATIONS(NORV_FUSED_AddLocalProduct, AddLocalProduct)
@@ -684,6 +698,7 @@ fused_ReturnLocal_identity:
 
 #undef NORV_FUSED_StepLocal
 #undef NORV_FUSED_UpdateElementByProduct
+#undef NORV_FUSED_UpdateElementByScaledElement
 #undef NORV_FUSED_TestLocalConstant
 #undef NORV_FUSED_TestLocalLocal
 #undef NORV_FUSED_LocalConstantOperation

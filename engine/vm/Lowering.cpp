@@ -33,6 +33,35 @@ TypeCode variableTypeOf(OpCode op) {
     return Type::Real;
 }
 
+// How many of a record's operands the steps of row `s` fill in order (as decode places them).
+constexpr size_t orderedOperands(Superinstruction s) {
+    size_t n = 0;
+    for (int k = 0; k < patternOf(s).length; ++k) {
+        PatternStep step = patternOf(s).steps[static_cast<size_t>(k)];
+        switch (shapeOf(step.op)) {
+            case OperandShape::StringIndex:
+            case OperandShape::Count: n += 1; break;
+            case OperandShape::PopIndexFlag:
+                n += step.condition == StepCondition::PopsIndex || step.condition == StepCondition::KeepsIndex ? 0 : 1;
+                break;
+            case OperandShape::Variable:
+                n += step.condition == StepCondition::SameVariable                                          ? 0
+                     : step.condition == StepCondition::LocalVariable || step.condition == StepCondition::HoldsBase ||
+                             step.condition == StepCondition::SameBase
+                         ? 1
+                         : 2;
+                break;
+            default: break;
+        }
+    }
+    return n;
+}
+static_assert([] {
+    for (int row = 0; row < SUPERINSTRUCTION_COUNT; ++row)
+        if (orderedOperands(static_cast<Superinstruction>(row)) > std::size(Record{}.operands)) return false;
+    return true;
+}());
+
 // The program's instructions, each with the facts the matcher asks about.
 struct Instruction {
     uint32_t offset;
@@ -148,6 +177,12 @@ private:
             case StepCondition::LocalVariable: return isLocal(i);
             case StepCondition::OuterVariable: return !isLocal(i);
             case StepCondition::SameOuter: return !isLocal(i) && operand(i, 16) == operand(first, 16);
+            case StepCondition::HoldsBase: return true;
+            case StepCondition::SameBase: {
+                size_t holder = first + static_cast<size_t>(baseHoldingStep(s));
+                return operand(i, 16) == operand(holder, 16) &&
+                       variableTypeOf(instructions_[i].op) == variableTypeOf(instructions_[holder].op);
+            }
             case StepCondition::SameVariable: return std::memcmp(at(i) + 12, at(first) + 12, 8) == 0;
             case StepCondition::Operation:
                 op = inlineOperation(i);
@@ -232,8 +267,9 @@ private:
             case OperandShape::Variable:
                 if (condition == StepCondition::SameVariable) return;
                 r.operands[n++] = operand(i);
-                if (condition != StepCondition::LocalVariable) r.operands[n++] = operand(i, 16);
-                if (condition != StepCondition::LocalVariable) r.variableBase = &baseOf(i);
+                if (condition == StepCondition::LocalVariable || condition == StepCondition::SameBase) return;
+                if (condition != StepCondition::HoldsBase) r.operands[n++] = operand(i, 16);
+                r.variableBase = &baseOf(i);
                 return;
             case OperandShape::NativeIndex:
                 if (condition != StepCondition::Operation && condition != StepCondition::Remainder &&

@@ -70,11 +70,12 @@ struct Record {
     };
     uint32_t offset;  // of the (first) bytecode instruction
     // In the order the steps name them: a local real variable takes its slot; any other
-    // variable its slot and function; a count, flag, string or native index its value.
+    // variable its slot and function (its slot alone under HoldsBase and SameBase); a count,
+    // flag, string or native index its value.
     // A jump back keeps the instructions of its loop in operands[3], the clock's share. A call
     // keeps the function it calls in operands[1], the reals its callee's window and code need
     // above the arguments in operands[2] and the callee's instructions in operands[3].
-    int32_t operands[4];
+    int32_t operands[5];
 };
 static_assert(sizeof(Record) == 56);
 

@@ -18,6 +18,8 @@ enum class StepCondition : uint8_t {
     OuterVariable,  // a real variable of another function (an enclosing one, or the globals)
     SameOuter,      // a real variable of the other function the pattern's first step names
     SameVariable,   // the real variable of the pattern's first step
+    HoldsBase,      // a variable whose base the record keeps, by its slot alone
+    SameBase,       // a variable of the function and type of the row's HoldsBase step, by its slot
     Operation,      // an inline real operation of the row's family
     Remainder,      // the inline remainder operation, whatever the row's family
     Multiplication, // the inline multiplication, whatever the row's family
@@ -44,6 +46,7 @@ struct PatternStep {
     X(AccumulateRemainder, NORV_ACCUMULATING_OPERATIONS)       \
     X(StepLocal, NORV_STEP_OPERATIONS)                         \
     X(UpdateElementByProduct, NORV_STEP_OPERATIONS)            \
+    X(UpdateElementByScaledElement, NORV_STEP_OPERATIONS)      \
     X(TestLocalConstant, NORV_COMPARISON_OPERATIONS)           \
     X(TestLocalLocal, NORV_COMPARISON_OPERATIONS)              \
     X(CallWithArgument, NORV_ARITHMETIC_OPERATIONS)            \
@@ -94,7 +97,7 @@ inline constexpr int SUPERINSTRUCTION_COUNT = 0
 #undef NORV_ROW_COUNT
     ;
 
-inline constexpr int MAX_PATTERN_LENGTH = 7;
+inline constexpr int MAX_PATTERN_LENGTH = 10;
 
 // A row's pattern; steps past `length` are unused.
 struct Pattern {
@@ -133,6 +136,10 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         // a[i] -= ... * x; completed
         of({{LoadReal, LocalVariable}, {CallNativeReal, Multiplication}, {CallNativeReal, Operation},
             {StoreRealArrayElement}, {PopReal}}),
+        // a[i] -= x * b[j] * y; completed, a and b both globals (or both of one function)
+        of({{LoadReal, LocalVariable}, {LoadRealArray, HoldsBase}, {LoadReal, LocalVariable}, {IndexRealArray, PopsIndex},
+            {CallNativeReal, Multiplication}, {LoadReal, LocalVariable}, {CallNativeReal, Multiplication},
+            {CallNativeReal, Operation}, {StoreRealArrayElement, SameBase}, {PopReal}}),
         // while (i < c)
         of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {JumpIfFalse, ForwardJump}}),
         // while (i < n)
@@ -268,6 +275,7 @@ static_assert(realStackEffect(Superinstruction::StoreElementConstant) == 0);
 static_assert(realStackEffect(Superinstruction::StoreElementPop) == -2);
 static_assert(realStackEffect(Superinstruction::UpdateElementByProduct) == -3);
 static_assert(realStackEffect(Superinstruction::AddLocalProduct) == 0);
+static_assert(realStackEffect(Superinstruction::UpdateElementByScaledElement) == -2);
 static_assert(realStackEffect(Superinstruction::LocalOperationElement) == 1);
 static_assert(byteLength(Superinstruction::CallWithArgument) == 72);
 
@@ -279,7 +287,7 @@ constexpr bool needsOneBaseAtMost(Superinstruction s) {
     for (int k = 0; k < patternOf(s).length; ++k) {
         const PatternStep& step = patternOf(s).steps[static_cast<size_t>(k)];
         bool sameBase = step.condition == StepCondition::LocalVariable || step.condition == StepCondition::SameVariable ||
-                        step.condition == StepCondition::SameOuter;
+                        step.condition == StepCondition::SameOuter || step.condition == StepCondition::SameBase;
         if (shapeOf(step.op) == OperandShape::Variable && !sameBase) ++bases;
     }
     return bases <= 1;
@@ -287,6 +295,23 @@ constexpr bool needsOneBaseAtMost(Superinstruction s) {
 static_assert([] {
     for (int row = 0; row < SUPERINSTRUCTION_COUNT; ++row)
         if (!needsOneBaseAtMost(static_cast<Superinstruction>(row))) return false;
+    return true;
+}());
+
+// The step of row `s` that a SameBase step refers to (the length when there is none).
+constexpr int baseHoldingStep(Superinstruction s) {
+    int k = 0;
+    while (k < patternOf(s).length && patternOf(s).steps[static_cast<size_t>(k)].condition != StepCondition::HoldsBase) ++k;
+    return k;
+}
+
+static_assert([] {
+    for (int row = 0; row < SUPERINSTRUCTION_COUNT; ++row) {
+        auto s = static_cast<Superinstruction>(row);
+        for (int k = 0; k < patternOf(s).length; ++k)
+            if (patternOf(s).steps[static_cast<size_t>(k)].condition == StepCondition::SameBase && baseHoldingStep(s) >= k)
+                return false;
+    }
     return true;
 }());
 
