@@ -594,6 +594,15 @@ extra_ClearRealOuter:
         NORV_PUSH(RealOperation::op(array->items[i], array->items[j]));                                  \
         NORV_NEXT();                                                                                     \
     }
+#define NORV_FUSED_ElementsOperationStore(op, row)                                                       \
+    fused_##row##_##op : {                                                                              \
+        const RealArray* array = variable<Type::RealArray>(*this, *r);                                   \
+        size_t i, j;                                                                                   \
+        NORV_INDEX(i, NORV_LOCAL(1), array->items.size(), stepOffset(Superinstruction::row, 2), checkedIndex); \
+        NORV_INDEX(j, NORV_LOCAL(2), array->items.size(), stepOffset(Superinstruction::row, 5), checkedIndex); \
+        NORV_LOCAL(3) = RealOperation::op(array->items[i], array->items[j]);                             \
+        NORV_NEXT();                                                                                     \
+    }
 #define NORV_FUSED_LocalOperationElement(op, row)                                                        \
     fused_##row##_##op : {                                                                              \
         const RealArray* array = variable<Type::RealArray>(*this, *r, 1);                                \
@@ -626,6 +635,7 @@ extra_ClearRealOuter:
     NORV_ARITHMETIC_OPERATIONS(NORV_FUSED_UpdateOuterWithOuter, UpdateOuterWithOuter)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestOuterOuter, TestOuterOuter)
     NORV_ARITHMETIC_OPERATIONS(NORV_FUSED_OperationWithElement, OperationWithElement)
+    NORV_ARITHMETIC_OPERATIONS(NORV_FUSED_ElementsOperationStore, ElementsOperationStore)
     NORV_ARITHMETIC_OPERATIONS(NORV_FUSED_ElementsOperation, ElementsOperation)
     NORV_ARITHMETIC_OPERATIONS(NORV_FUSED_LocalOperationElement, LocalOperationElement)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestConstant, TestConstant)
@@ -714,6 +724,7 @@ fused_ReturnLocal_identity:
 #undef NORV_FUSED_TestOuterOuter
 #undef NORV_FUSED_OperationWithElement
 #undef NORV_FUSED_ElementsOperation
+#undef NORV_FUSED_ElementsOperationStore
 #undef NORV_FUSED_LocalOperationElement
 #undef NORV_FUSED_OperationStoreOuter
 #undef NORV_FUSED_StepAndLoop

@@ -68,6 +68,7 @@ struct PatternStep {
     X(OperationWithLocal, NORV_FUSED_BINARY_OPERATIONS)        \
     X(OperationWithConstant, NORV_FUSED_BINARY_OPERATIONS)     \
     X(OperationStoreElement, NORV_ARITHMETIC_OPERATIONS)       \
+    X(ElementsOperationStore, NORV_ARITHMETIC_OPERATIONS)      \
     X(ElementsOperation, NORV_ARITHMETIC_OPERATIONS)           \
     X(LocalOperationElement, NORV_ARITHMETIC_OPERATIONS)       \
     X(OperationWithElement, NORV_ARITHMETIC_OPERATIONS)        \
@@ -186,6 +187,10 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         of({{PushReal}, {CallNativeReal, Operation}}),
         // a[i] -= ...; completed
         of({{CallNativeReal, Operation}, {StoreRealArrayElement}, {PopReal}}),
+        // d = a[i] - a[j]; as a statement
+        of({{LoadRealArray, HoldsBase}, {LoadReal, LocalVariable}, {IndexRealArray, PopsIndex},
+            {LoadRealArray, SameVariable}, {LoadReal, LocalVariable}, {IndexRealArray, PopsIndex},
+            {CallNativeReal, Operation}, {StoreReal, LocalVariable}, {PopReal}}),
         // a[i] - a[j]
         of({{LoadRealArray}, {LoadReal, LocalVariable}, {IndexRealArray, PopsIndex}, {LoadRealArray, SameVariable},
             {LoadReal, LocalVariable}, {IndexRealArray, PopsIndex}, {CallNativeReal, Operation}}),
@@ -271,6 +276,7 @@ static_assert(realStackEffect(Superinstruction::OperationStoreElement) == -3);
 static_assert(realStackEffect(Superinstruction::ElementKeepingIndex) == 2);
 static_assert(realStackEffect(Superinstruction::OperationWithElement) == 0);
 static_assert(realStackEffect(Superinstruction::ElementsOperation) == 1);
+static_assert(realStackEffect(Superinstruction::ElementsOperationStore) == 0);
 static_assert(realStackEffect(Superinstruction::StoreElementConstant) == 0);
 static_assert(realStackEffect(Superinstruction::StoreElementPop) == -2);
 static_assert(realStackEffect(Superinstruction::UpdateElementByProduct) == -3);
