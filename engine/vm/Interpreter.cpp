@@ -541,6 +541,23 @@ extra_ClearRealOuter:
         NORV_STORE_ELEMENT(array, top[0], value, stepOffset(Superinstruction::row, 8));      \
         NORV_NEXT();                                                                         \
     }
+// The index is converted once, for the read and for the store; the product as above.
+#define NORV_FUSED_UpdateElementByScaledElementWhole(op, row)                                \
+    fused_##row##_##op : {                                                                   \
+        RealArray*& array = variable<Type::RealArray>(*this, *r);                            \
+        size_t i, j;                                                                         \
+        NORV_INDEX(i, NORV_LOCAL(1), array->items.size(), stepOffset(Superinstruction::row, 2), checkedIndex); \
+        double element = array->items[i];                                                    \
+        const RealArray* factors = variable<Type::RealArray>(*this, *r, 3);                  \
+        NORV_INDEX(j, NORV_LOCAL(4), factors->items.size(), stepOffset(Superinstruction::row, 6), checkedIndex); \
+        double value = RealOperation::op(element, NORV_LOCAL(2) * factors->items[j] * base[r->sixthOperand]); \
+        if (array->refCount != 1) [[unlikely]] {                                             \
+            executing = code + r->offset + stepOffset(Superinstruction::row, 11);            \
+            makeUnique(array);                                                               \
+        }                                                                                    \
+        array->items[i] = value;                                                             \
+        NORV_NEXT();                                                                         \
+    }
 #define NORV_FUSED_AddLocalProduct(op, row)                                              \
     fused_##row##_##op : top[-1] = RealOperation::op(top[-1], NORV_LOCAL(0) * NORV_LOCAL(1)); \
     NORV_NEXT();
@@ -620,6 +637,7 @@ extra_ClearRealOuter:
     NORV_STEP_OPERATIONS(NORV_FUSED_StepLocal, StepLocal)
     NORV_STEP_OPERATIONS(NORV_FUSED_UpdateElementByProduct, UpdateElementByProduct)
     NORV_STEP_OPERATIONS(NORV_FUSED_UpdateElementByScaledElement, UpdateElementByScaledElement)
+    NORV_STEP_OPERATIONS(NORV_FUSED_UpdateElementByScaledElementWhole, UpdateElementByScaledElementWhole)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestLocalConstant, TestLocalConstant)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestLocalLocal, TestLocalLocal)
     NORV_STEP_OPERATIONS(NORV_FUSED_AddLocalProduct, AddLocalProduct)
@@ -709,6 +727,7 @@ fused_ReturnLocal_identity:
 #undef NORV_FUSED_StepLocal
 #undef NORV_FUSED_UpdateElementByProduct
 #undef NORV_FUSED_UpdateElementByScaledElement
+#undef NORV_FUSED_UpdateElementByScaledElementWhole
 #undef NORV_FUSED_TestLocalConstant
 #undef NORV_FUSED_TestLocalLocal
 #undef NORV_FUSED_LocalConstantOperation

@@ -56,9 +56,19 @@ constexpr size_t orderedOperands(Superinstruction s) {
     }
     return n;
 }
+// A sixth operand takes the place of the jump target, so a row with one has no jump or call.
+constexpr bool operandsFit(Superinstruction s) {
+    size_t n = orderedOperands(s);
+    if (n <= std::size(Record{}.operands)) return true;
+    for (int k = 0; k < patternOf(s).length; ++k) {
+        OperandShape shape = shapeOf(patternOf(s).steps[static_cast<size_t>(k)].op);
+        if (shape == OperandShape::RelativeOffset || shape == OperandShape::FunctionIndex) return false;
+    }
+    return n == std::size(Record{}.operands) + 1;
+}
 static_assert([] {
     for (int row = 0; row < SUPERINSTRUCTION_COUNT; ++row)
-        if (orderedOperands(static_cast<Superinstruction>(row)) > std::size(Record{}.operands)) return false;
+        if (!operandsFit(static_cast<Superinstruction>(row))) return false;
     return true;
 }());
 
@@ -258,6 +268,14 @@ private:
         decode(r, n, i, condition);
     }
 
+    static void put(Record& r, int& n, int32_t value) {
+        if (n < static_cast<int>(std::size(r.operands)))
+            r.operands[n] = value;
+        else
+            r.sixthOperand = value;
+        ++n;
+    }
+
     // Appends the operands of instruction `i`, a step with `condition`, to the record.
     void decode(Record& r, int& n, size_t i, StepCondition condition) {
         OpCode op = instructions_[i].op;
@@ -266,9 +284,9 @@ private:
             case OperandShape::RealConstant: r.constant = read<double>(at(i) + 12); return;
             case OperandShape::Variable:
                 if (condition == StepCondition::SameVariable) return;
-                r.operands[n++] = operand(i);
+                put(r, n, operand(i));
                 if (condition == StepCondition::LocalVariable || condition == StepCondition::SameBase) return;
-                if (condition != StepCondition::HoldsBase) r.operands[n++] = operand(i, 16);
+                if (condition != StepCondition::HoldsBase) put(r, n, operand(i, 16));
                 r.variableBase = &baseOf(i);
                 return;
             case OperandShape::NativeIndex:
@@ -289,9 +307,9 @@ private:
                 return;
             case OperandShape::PopIndexFlag:
                 if (condition != StepCondition::PopsIndex && condition != StepCondition::KeepsIndex)
-                    r.operands[n++] = at(i)[12];
+                    put(r, n, at(i)[12]);
                 return;
-            default: r.operands[n++] = operand(i); return;
+            default: put(r, n, operand(i)); return;
         }
     }
 

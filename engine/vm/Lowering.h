@@ -52,7 +52,10 @@ struct Record {
         uint32_t id;
         const void* address;
     } handler;
-    const Record* target;  // jumps; calls: the callee's entry
+    union {
+        const Record* target;  // jumps; calls: the callee's entry
+        int32_t sixthOperand;  // rows with more operands than `operands` holds (no jumps, no calls)
+    };
     union {
         double constant;                        // PushReal
         NativeHandler::Function nativeFunction; // calls of natives that do not run inline

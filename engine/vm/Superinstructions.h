@@ -47,6 +47,7 @@ struct PatternStep {
     X(StepLocal, NORV_STEP_OPERATIONS)                         \
     X(UpdateElementByProduct, NORV_STEP_OPERATIONS)            \
     X(UpdateElementByScaledElement, NORV_STEP_OPERATIONS)      \
+    X(UpdateElementByScaledElementWhole, NORV_STEP_OPERATIONS) \
     X(TestLocalConstant, NORV_COMPARISON_OPERATIONS)           \
     X(TestLocalLocal, NORV_COMPARISON_OPERATIONS)              \
     X(CallWithArgument, NORV_ARITHMETIC_OPERATIONS)            \
@@ -98,7 +99,7 @@ inline constexpr int SUPERINSTRUCTION_COUNT = 0
 #undef NORV_ROW_COUNT
     ;
 
-inline constexpr int MAX_PATTERN_LENGTH = 10;
+inline constexpr int MAX_PATTERN_LENGTH = 13;
 
 // A row's pattern; steps past `length` are unused.
 struct Pattern {
@@ -141,6 +142,11 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         of({{LoadReal, LocalVariable}, {LoadRealArray, HoldsBase}, {LoadReal, LocalVariable}, {IndexRealArray, PopsIndex},
             {CallNativeReal, Multiplication}, {LoadReal, LocalVariable}, {CallNativeReal, Multiplication},
             {CallNativeReal, Operation}, {StoreRealArrayElement, SameBase}, {PopReal}}),
+        // a[i] -= x * b[j] * y; as a whole, a and b both globals (or both of one function)
+        of({{LoadRealArray, HoldsBase}, {LoadReal, LocalVariable}, {IndexRealArray, KeepsIndex}, {LoadReal, LocalVariable},
+            {LoadRealArray, SameBase}, {LoadReal, LocalVariable}, {IndexRealArray, PopsIndex},
+            {CallNativeReal, Multiplication}, {LoadReal, LocalVariable}, {CallNativeReal, Multiplication},
+            {CallNativeReal, Operation}, {StoreRealArrayElement, SameVariable}, {PopReal}}),
         // while (i < c)
         of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {JumpIfFalse, ForwardJump}}),
         // while (i < n)
@@ -282,6 +288,7 @@ static_assert(realStackEffect(Superinstruction::StoreElementPop) == -2);
 static_assert(realStackEffect(Superinstruction::UpdateElementByProduct) == -3);
 static_assert(realStackEffect(Superinstruction::AddLocalProduct) == 0);
 static_assert(realStackEffect(Superinstruction::UpdateElementByScaledElement) == -2);
+static_assert(realStackEffect(Superinstruction::UpdateElementByScaledElementWhole) == 0);
 static_assert(realStackEffect(Superinstruction::LocalOperationElement) == 1);
 static_assert(byteLength(Superinstruction::CallWithArgument) == 72);
 

@@ -74,6 +74,8 @@ TEST(Superinstructions, EachRowIsFormedWhereItsPatternStands) {
         {Superinstruction::StorePop, "real a, b; a = b + 1;"},
         {Superinstruction::UpdateElementByProduct, "real[] v; real i, a, b; v = [1]; v[i] += (a + 1) * b;"},
         {Superinstruction::UpdateElementByScaledElement,
+         "real[] v, w; real i, j, a, b; v = [1, 2]; w = [2]; v[i + 1] -= a * w[j] * b;"},
+        {Superinstruction::UpdateElementByScaledElementWhole,
          "real[] v, w; real i, j, a, b; v = [1]; w = [2]; v[i] -= a * w[j] * b;"},
         {Superinstruction::StepByLocalAndLoop, "real i, n; for (i = 0; i < 3; i += n) {}"},
         {Superinstruction::StoreElementConstant, "real[] v; real i; v = [1]; v[i] = 0;"},
