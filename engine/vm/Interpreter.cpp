@@ -558,6 +558,25 @@ extra_ClearRealOuter:
         array->items[i] = value;                                                             \
         NORV_NEXT();                                                                         \
     }
+#define NORV_FUSED_UpdateElementByElementProduct(op, row)                                    \
+    fused_##row##_##op : {                                                                   \
+        RealArray*& array = variable<Type::RealArray>(*this, *r);                            \
+        size_t i, k;                                                                         \
+        NORV_INDEX(i, NORV_LOCAL(1), array->items.size(), stepOffset(Superinstruction::row, 2), checkedIndex); \
+        double element = array->items[i];                                                    \
+        const RealArray* factors = variable<Type::RealArray>(*this, *r, 3);                  \
+        NORV_INDEX(k, NORV_LOCAL(4), factors->items.size(), stepOffset(Superinstruction::row, 6), checkedIndex); \
+        double value = RealOperation::op(element, NORV_LOCAL(2) * factors->items[k]);        \
+        if (array->refCount != 1) [[unlikely]] {                                             \
+            executing = code + r->offset + stepOffset(Superinstruction::row, 9);             \
+            makeUnique(array);                                                               \
+        }                                                                                    \
+        array->items[i] = value;                                                             \
+        NORV_NEXT();                                                                         \
+    }
+#define NORV_FUSED_AddLocalProductStore(op, row)                                                 \
+    fused_##row##_##op : NORV_LOCAL(2) = RealOperation::op(*--top, NORV_LOCAL(0) * NORV_LOCAL(1)); \
+    NORV_NEXT();
 #define NORV_FUSED_AddLocalProduct(op, row)                                              \
     fused_##row##_##op : top[-1] = RealOperation::op(top[-1], NORV_LOCAL(0) * NORV_LOCAL(1)); \
     NORV_NEXT();
@@ -638,6 +657,8 @@ extra_ClearRealOuter:
     NORV_STEP_OPERATIONS(NORV_FUSED_UpdateElementByProduct, UpdateElementByProduct)
     NORV_STEP_OPERATIONS(NORV_FUSED_UpdateElementByScaledElement, UpdateElementByScaledElement)
     NORV_STEP_OPERATIONS(NORV_FUSED_UpdateElementByScaledElementWhole, UpdateElementByScaledElementWhole)
+    NORV_STEP_OPERATIONS(NORV_FUSED_UpdateElementByElementProduct, UpdateElementByElementProduct)
+    NORV_STEP_OPERATIONS(NORV_FUSED_AddLocalProductStore, AddLocalProductStore)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestLocalConstant, TestLocalConstant)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestLocalLocal, TestLocalLocal)
     NORV_STEP_OPERATIONS(NORV_FUSED_AddLocalProduct, AddLocalProduct)
@@ -728,6 +749,8 @@ fused_ReturnLocal_identity:
 #undef NORV_FUSED_UpdateElementByProduct
 #undef NORV_FUSED_UpdateElementByScaledElement
 #undef NORV_FUSED_UpdateElementByScaledElementWhole
+#undef NORV_FUSED_UpdateElementByElementProduct
+#undef NORV_FUSED_AddLocalProductStore
 #undef NORV_FUSED_TestLocalConstant
 #undef NORV_FUSED_TestLocalLocal
 #undef NORV_FUSED_LocalConstantOperation

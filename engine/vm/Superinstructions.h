@@ -48,6 +48,7 @@ struct PatternStep {
     X(UpdateElementByProduct, NORV_STEP_OPERATIONS)            \
     X(UpdateElementByScaledElement, NORV_STEP_OPERATIONS)      \
     X(UpdateElementByScaledElementWhole, NORV_STEP_OPERATIONS) \
+    X(UpdateElementByElementProduct, NORV_STEP_OPERATIONS)     \
     X(TestLocalConstant, NORV_COMPARISON_OPERATIONS)           \
     X(TestLocalLocal, NORV_COMPARISON_OPERATIONS)              \
     X(CallWithArgument, NORV_ARITHMETIC_OPERATIONS)            \
@@ -58,6 +59,7 @@ struct PatternStep {
     X(TestOuterOuter, NORV_COMPARISON_OPERATIONS)              \
     X(ReturnOperation, NORV_ARITHMETIC_OPERATIONS)             \
     X(RemainderByWhole, NORV_WITHOUT_OPERATION)                \
+    X(AddLocalProductStore, NORV_STEP_OPERATIONS)              \
     X(AddLocalProduct, NORV_STEP_OPERATIONS)                   \
     X(LocalConstantOperation, NORV_FUSED_BINARY_OPERATIONS)    \
     X(LocalLocalOperation, NORV_FUSED_BINARY_OPERATIONS)       \
@@ -147,6 +149,11 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
             {LoadRealArray, SameBase}, {LoadReal, LocalVariable}, {IndexRealArray, PopsIndex},
             {CallNativeReal, Multiplication}, {LoadReal, LocalVariable}, {CallNativeReal, Multiplication},
             {CallNativeReal, Operation}, {StoreRealArrayElement, SameVariable}, {PopReal}}),
+        // a[i] += x * b[k]; as a whole, a and b both globals (or both of one function)
+        of({{LoadRealArray, HoldsBase}, {LoadReal, LocalVariable}, {IndexRealArray, KeepsIndex}, {LoadReal, LocalVariable},
+            {LoadRealArray, SameBase}, {LoadReal, LocalVariable}, {IndexRealArray, PopsIndex},
+            {CallNativeReal, Multiplication}, {CallNativeReal, Operation}, {StoreRealArrayElement, SameVariable},
+            {PopReal}}),
         // while (i < c)
         of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {JumpIfFalse, ForwardJump}}),
         // while (i < n)
@@ -170,6 +177,9 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         of({{CallNativeReal, Operation}, {ReturnReal, FromLight}}),
         // i % 7
         of({{LoadReal, LocalVariable}, {PushReal, WholeDivisor}, {CallNativeReal, Remainder}}),
+        // s = ... + a * b; as a statement
+        of({{LoadReal, LocalVariable}, {LoadReal, LocalVariable}, {CallNativeReal, Multiplication},
+            {CallNativeReal, Operation}, {StoreReal, LocalVariable}, {PopReal}}),
         // ... + a * b
         of({{LoadReal, LocalVariable}, {LoadReal, LocalVariable}, {CallNativeReal, Multiplication},
             {CallNativeReal, Operation}}),
@@ -289,6 +299,8 @@ static_assert(realStackEffect(Superinstruction::UpdateElementByProduct) == -3);
 static_assert(realStackEffect(Superinstruction::AddLocalProduct) == 0);
 static_assert(realStackEffect(Superinstruction::UpdateElementByScaledElement) == -2);
 static_assert(realStackEffect(Superinstruction::UpdateElementByScaledElementWhole) == 0);
+static_assert(realStackEffect(Superinstruction::UpdateElementByElementProduct) == 0);
+static_assert(realStackEffect(Superinstruction::AddLocalProductStore) == -1);
 static_assert(realStackEffect(Superinstruction::LocalOperationElement) == 1);
 static_assert(byteLength(Superinstruction::CallWithArgument) == 72);
 
