@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <sys/stat.h>
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
 
 namespace Norv::Cli {
 
@@ -18,12 +23,28 @@ size_t regularFileSize(std::FILE* stream) {
     return static_cast<size_t>(info.st_size);
 }
 
+// The text of a long script is written once into fresh memory; backed by 2 MiB pages where the
+// system offers them it costs a fraction of the page faults. NORV_LARGE_PAGES=0 turns this
+// off, as it does for the engine's own memory.
+void adviseLargePages([[maybe_unused]] char* data, [[maybe_unused]] size_t size) {
+#ifdef MADV_HUGEPAGE
+    if (const char* setting = std::getenv("NORV_LARGE_PAGES"); setting && std::strcmp(setting, "0") == 0) return;
+    constexpr std::uintptr_t LARGE_PAGE = std::uintptr_t{2} << 20;
+    auto first = reinterpret_cast<std::uintptr_t>(data);
+    std::uintptr_t start = (first + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
+    std::uintptr_t end = (first + size) & ~(LARGE_PAGE - 1);
+    if (start < end) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#endif
+}
+
 // A regular file is read straight into a string of its size; growing the string chunk by chunk
 // would copy the text again at each doubling and touch twice the memory. Whatever the size
 // said, reading goes on to the end of the stream, or to one byte past the longest script,
 // which shows that the input is too long.
 bool readAll(std::FILE* stream, std::string& text) {
     size_t expected = std::min(regularFileSize(stream), MAX_SOURCE_BYTES + 1);
+    text.reserve(expected);
+    adviseLargePages(text.data(), expected);
     text.resize(expected);
     text.resize(std::fread(text.data(), 1, expected, stream));
     char chunk[1 << 16];
