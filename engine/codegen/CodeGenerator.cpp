@@ -219,11 +219,11 @@ void CodeGenerator::limitStackUse() {
 
 void reserveAddressSpace(std::vector<uint8_t>& code, size_t bytes) {
     try {
-        code.reserve(bytes);
+        code.reserve(largePageBlockRoom(bytes));
     } catch (const std::bad_alloc&) {
         return;
     }
-    adviseLargePages(code.data(), code.capacity());
+    adviseLargePagesOfBlock(code.data(), code.capacity());
 }
 
 // The budget is charged for the code's bytes as they are first touched, not for reserved room.
@@ -290,6 +290,7 @@ void CodeGenerator::handOverReservation() {
     std::vector<uint8_t> unfinished;
     try {
         unfinished.reserve(code.capacity());  // address space only, as the first reservation
+        adviseLargePagesOfBlock(unfinished.data(), unfinished.capacity());
     } catch (const std::bad_alloc&) {
         unfinished.reserve(std::max(2 * codeEnd_, FIRST_CODE_BYTES));
     }

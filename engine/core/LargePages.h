@@ -15,6 +15,16 @@ inline constexpr std::size_t LARGE_PAGE_BYTES = std::size_t{2} << 20;
 // yet to benefit.
 void adviseLargePages(void* data, std::size_t size);
 
+// Room to ask of the general allocator (a vector's reserve) for at least `size` bytes so that
+// its block ends on a large-page multiple: many systems then place the block on a large-page
+// boundary, and adviseLargePagesOfBlock can advise all of it. Sizes under half a large page
+// are returned as they are.
+std::size_t largePageBlockRoom(std::size_t size);
+// Advises the large pages of a block from the general allocator, [data, data + size), whose
+// first and last small pages are its own; the first large page, where the allocator's header
+// already sits, is formed at once.
+void adviseLargePagesOfBlock(void* data, std::size_t size);
+
 // Storage for a region of `size` bytes; one of at least LARGE_PAGE_BYTES is aligned to a large
 // page and advised. Release it with releaseRegion and the same size.
 void* allocateRegion(std::size_t size);
