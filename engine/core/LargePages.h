@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 namespace Norv {
 
@@ -24,6 +25,14 @@ std::size_t largePageBlockRoom(std::size_t size);
 // first and last small pages are its own; the first large page, where the allocator's header
 // already sits, is formed at once.
 void adviseLargePagesOfBlock(void* data, std::size_t size);
+
+// Reserves room for at least `count` elements of an empty vector, in large pages when the
+// room is large (largePageBlockRoom).
+template <class T>
+void reserveInLargePages(std::vector<T>& items, std::size_t count) {
+    items.reserve(largePageBlockRoom(count * sizeof(T)) / sizeof(T));
+    adviseLargePagesOfBlock(items.data(), items.capacity() * sizeof(T));
+}
 
 // Storage for a region of `size` bytes; one of at least LARGE_PAGE_BYTES is aligned to a large
 // page and advised. Release it with releaseRegion and the same size.

@@ -1,5 +1,7 @@
 #include "engine/core/Program.h"
 
+#include "engine/core/LargePages.h"
+
 #include <algorithm>
 #include <functional>
 
@@ -42,7 +44,9 @@ void Program::releaseStringIndex() { std::vector<StringSlot>().swap(stringSlots_
 void Program::growStringIndex() {
     size_t size = std::max<size_t>(64, stringSlots_.size());
     while (2 * (strings.size() + 1) > size) size *= 2;
-    std::vector<StringSlot> previous(size);
+    std::vector<StringSlot> previous;
+    reserveInLargePages(previous, size);
+    previous.resize(size);
     previous.swap(stringSlots_);
     if (previous.empty()) {
         for (size_t i = 0; i < strings.size(); ++i) indexString(tagOf(strings[i].view()), static_cast<int32_t>(i));
