@@ -34,18 +34,21 @@ bool largePagesWanted() {
 }
 
 #ifdef MADV_HUGEPAGE
-// Advises the large pages of an allocated block [data, data + size); its first and last small
-// pages are its own. The allocator has written its header into the first small page, so a
-// large page there is no longer formed on the first write: it is asked for at once
-// (MADV_COLLAPSE, which some headers do not name yet; a system without it refuses).
-// Advice only: when it is refused the text simply keeps small pages.
-void adviseBlock(char* data, size_t size) {
+// Advises the large pages of an allocated block of `room` bytes at `data` (its first and last
+// small pages are its own) as far as the text's `size` bytes reach, to the nearest large page:
+// a large page is touched whole, and one the text hardly begins would hold untouched room in
+// memory. The allocator has written its header into the first small page, so a large page
+// there is no longer formed on the first write: it is asked for at once (MADV_COLLAPSE, which
+// some headers do not name yet; a system without it refuses). Advice only: when it is
+// refused the text simply keeps small pages.
+void adviseBlock(char* data, size_t size, size_t room) {
     constexpr std::uintptr_t SMALL_PAGE = 4096;
     constexpr int COLLAPSE_ADVICE = 25;
     auto first = reinterpret_cast<std::uintptr_t>(data) & ~(SMALL_PAGE - 1);
-    auto last = (reinterpret_cast<std::uintptr_t>(data) + size + SMALL_PAGE - 1) & ~(SMALL_PAGE - 1);
+    auto last = (reinterpret_cast<std::uintptr_t>(data) + room + SMALL_PAGE - 1) & ~(SMALL_PAGE - 1);
     std::uintptr_t start = (first + LARGE_PAGE_BYTES - 1) & ~(LARGE_PAGE_BYTES - 1);
-    std::uintptr_t end = last & ~(LARGE_PAGE_BYTES - 1);
+    std::uintptr_t reach = (reinterpret_cast<std::uintptr_t>(data) + size + LARGE_PAGE_BYTES / 2) & ~(LARGE_PAGE_BYTES - 1);
+    std::uintptr_t end = std::min(reach, last & ~(LARGE_PAGE_BYTES - 1));
     if (start >= end) return;
     madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
     if (start == first) madvise(reinterpret_cast<void*>(start), LARGE_PAGE_BYTES, COLLAPSE_ADVICE);
@@ -63,7 +66,7 @@ void reserveForText([[maybe_unused]] std::string& text, size_t size) {
     if (size >= LARGE_PAGE_BYTES / 2 && largePagesWanted()) {
         size_t blocks = (size + ALLOCATION_OVERHEAD + LARGE_PAGE_BYTES - 1) / LARGE_PAGE_BYTES;
         text.reserve(blocks * LARGE_PAGE_BYTES - ALLOCATION_OVERHEAD);
-        adviseBlock(text.data(), text.capacity() + 1);
+        adviseBlock(text.data(), size, text.capacity() + 1);
         return;
     }
 #endif

@@ -223,7 +223,7 @@ void reserveAddressSpace(std::vector<uint8_t>& code, size_t bytes) {
     } catch (const std::bad_alloc&) {
         return;
     }
-    adviseLargePagesOfBlock(code.data(), code.capacity());
+    adviseLargePagesOfBlock(code.data(), code.capacity(), code.capacity());
 }
 
 // The budget is charged for the code's bytes as they are first touched, not for reserved room.
@@ -290,7 +290,7 @@ void CodeGenerator::handOverReservation() {
     std::vector<uint8_t> unfinished;
     try {
         unfinished.reserve(code.capacity());  // address space only, as the first reservation
-        adviseLargePagesOfBlock(unfinished.data(), unfinished.capacity());
+        adviseLargePagesOfBlock(unfinished.data(), unfinished.capacity(), unfinished.capacity());
     } catch (const std::bad_alloc&) {
         unfinished.reserve(std::max(2 * codeEnd_, FIRST_CODE_BYTES));
     }

@@ -1,5 +1,6 @@
 #include "engine/core/LargePages.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -48,13 +49,16 @@ std::size_t largePageBlockRoom(std::size_t size) {
     return pages * LARGE_PAGE_BYTES - ALLOCATION_OVERHEAD;
 }
 
-void adviseLargePagesOfBlock([[maybe_unused]] void* data, [[maybe_unused]] std::size_t size) {
+void adviseLargePagesOfBlock([[maybe_unused]] void* data, [[maybe_unused]] std::size_t used,
+                             [[maybe_unused]] std::size_t room) {
 #ifdef MADV_HUGEPAGE
     if (!largePagesWanted()) return;
-    auto first = reinterpret_cast<std::uintptr_t>(data) & ~(SMALL_PAGE_BYTES - 1);
-    std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(data) + size + SMALL_PAGE_BYTES - 1) & ~(SMALL_PAGE_BYTES - 1);
+    auto at = reinterpret_cast<std::uintptr_t>(data);
+    std::uintptr_t first = at & ~(SMALL_PAGE_BYTES - 1);
+    std::uintptr_t last = (at + room + SMALL_PAGE_BYTES - 1) & ~(SMALL_PAGE_BYTES - 1);
     std::uintptr_t start = (first + LARGE_PAGE_BYTES - 1) & ~(LARGE_PAGE_BYTES - 1);
-    std::uintptr_t end = last & ~(LARGE_PAGE_BYTES - 1);
+    std::uintptr_t reach = (at + used + LARGE_PAGE_BYTES / 2) & ~(LARGE_PAGE_BYTES - 1);
+    std::uintptr_t end = std::min(reach, last & ~(LARGE_PAGE_BYTES - 1));
     if (start >= end) return;
     madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
     // A large page whose small page has been written is not formed on the next write.

@@ -40,7 +40,7 @@ TEST(LargePages, AdvisedBlockKeepsItsContents) {
     std::vector<uint8_t> block;
     block.reserve(largePageBlockRoom(3 * LARGE_PAGE_BYTES));
     block.assign(100, uint8_t{7});
-    adviseLargePagesOfBlock(block.data(), block.capacity());
+    adviseLargePagesOfBlock(block.data(), 2 * LARGE_PAGE_BYTES + 1, block.capacity());
     EXPECT_EQ(block[0], 7);
     EXPECT_EQ(block[99], 7);
     block.resize(block.capacity(), uint8_t{1});
