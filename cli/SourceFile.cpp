@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <sys/stat.h>
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
 
 namespace Norv::Cli {
 
@@ -18,12 +23,63 @@ size_t regularFileSize(std::FILE* stream) {
     return static_cast<size_t>(info.st_size);
 }
 
+constexpr size_t LARGE_PAGE_BYTES = size_t{2} << 20;
+// Room the allocator keeps in front of a large block (its header, within the block's first
+// small page); a string's buffer also holds its terminating zero.
+constexpr size_t ALLOCATION_OVERHEAD = 32;
+
+bool largePagesWanted() {
+    const char* setting = std::getenv("NORV_LARGE_PAGES");
+    return setting == nullptr || std::strcmp(setting, "0") != 0;
+}
+
+#ifdef MADV_HUGEPAGE
+// Advises the large pages of an allocated block of `room` bytes at `data` (its first and last
+// small pages are its own) as far as the text's `size` bytes reach, to the nearest large page:
+// a large page is touched whole, and one the text hardly begins would hold untouched room in
+// memory. The allocator has written its header into the first small page, so a large page
+// there is no longer formed on the first write: it is asked for at once (MADV_COLLAPSE, which
+// some headers do not name yet; a system without it refuses). Advice only: when it is
+// refused the text simply keeps small pages.
+void adviseBlock(char* data, size_t size, size_t room) {
+    constexpr std::uintptr_t SMALL_PAGE = 4096;
+    constexpr int COLLAPSE_ADVICE = 25;
+    auto first = reinterpret_cast<std::uintptr_t>(data) & ~(SMALL_PAGE - 1);
+    auto last = (reinterpret_cast<std::uintptr_t>(data) + room + SMALL_PAGE - 1) & ~(SMALL_PAGE - 1);
+    std::uintptr_t start = (first + LARGE_PAGE_BYTES - 1) & ~(LARGE_PAGE_BYTES - 1);
+    std::uintptr_t reach = (reinterpret_cast<std::uintptr_t>(data) + size + LARGE_PAGE_BYTES / 2) & ~(LARGE_PAGE_BYTES - 1);
+    std::uintptr_t end = std::min(reach, last & ~(LARGE_PAGE_BYTES - 1));
+    if (start >= end) return;
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    if (start == first) madvise(reinterpret_cast<void*>(start), LARGE_PAGE_BYTES, COLLAPSE_ADVICE);
+}
+#endif
+
+// The text of a long script is written once into fresh memory; backed by 2 MiB pages where the
+// system offers them it costs a fraction of the page faults. A block that ends on a large-page
+// multiple is placed on a large-page boundary by many systems, so the room is rounded up to
+// one: the whole text, not only the large pages inside it, can then be advised. Texts under
+// half a large page keep small pages. NORV_LARGE_PAGES=0 turns this off, as it does for the
+// engine's own memory.
+void reserveForText([[maybe_unused]] std::string& text, size_t size) {
+#ifdef MADV_HUGEPAGE
+    if (size >= LARGE_PAGE_BYTES / 2 && largePagesWanted()) {
+        size_t blocks = (size + ALLOCATION_OVERHEAD + LARGE_PAGE_BYTES - 1) / LARGE_PAGE_BYTES;
+        text.reserve(blocks * LARGE_PAGE_BYTES - ALLOCATION_OVERHEAD);
+        adviseBlock(text.data(), size, text.capacity() + 1);
+        return;
+    }
+#endif
+    text.reserve(size);
+}
+
 // A regular file is read straight into a string of its size; growing the string chunk by chunk
 // would copy the text again at each doubling and touch twice the memory. Whatever the size
 // said, reading goes on to the end of the stream, or to one byte past the longest script,
 // which shows that the input is too long.
 bool readAll(std::FILE* stream, std::string& text) {
     size_t expected = std::min(regularFileSize(stream), MAX_SOURCE_BYTES + 1);
+    reserveForText(text, expected);
     text.resize(expected);
     text.resize(std::fread(text.data(), 1, expected, stream));
     char chunk[1 << 16];

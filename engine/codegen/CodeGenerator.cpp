@@ -217,13 +217,26 @@ void CodeGenerator::limitStackUse() {
     pthread_attr_destroy(&attributes);
 }
 
+namespace {
+
+// A reservation under two large pages is a short script's, whose code would hardly fill a
+// first large page touched whole: it keeps small pages.
+constexpr size_t LARGE_CODE_RESERVATION = 2 * LARGE_PAGE_BYTES;
+
+void adviseCodeReservation(std::vector<uint8_t>& code) {
+    if (code.capacity() >= LARGE_CODE_RESERVATION)
+        adviseLargePagesOfBlock(code.data(), code.capacity(), code.capacity());
+}
+
+}  // namespace
+
 void reserveAddressSpace(std::vector<uint8_t>& code, size_t bytes) {
     try {
-        code.reserve(bytes);
+        code.reserve(bytes >= LARGE_CODE_RESERVATION ? largePageBlockRoom(bytes) : bytes);
     } catch (const std::bad_alloc&) {
         return;
     }
-    adviseLargePages(code.data(), code.capacity());
+    adviseCodeReservation(code);
 }
 
 // The budget is charged for the code's bytes as they are first touched, not for reserved room.
@@ -290,6 +303,7 @@ void CodeGenerator::handOverReservation() {
     std::vector<uint8_t> unfinished;
     try {
         unfinished.reserve(code.capacity());  // address space only, as the first reservation
+        adviseCodeReservation(unfinished);
     } catch (const std::bad_alloc&) {
         unfinished.reserve(std::max(2 * codeEnd_, FIRST_CODE_BYTES));
     }

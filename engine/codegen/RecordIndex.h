@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/LargePages.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -59,7 +61,9 @@ public:
         if (2 * count <= slots_.size()) return;
         size_t size = slots_.empty() ? 16 : slots_.size();
         while (2 * count > size) size *= 2;
-        std::vector<int32_t> old(size, NONE);
+        std::vector<int32_t> old;
+        reserveInLargePages(old, size);
+        old.assign(size, NONE);
         old.swap(slots_);
         for (int32_t entry : old)
             if (entry != NONE) slots_[slotOf(keyOf(entry))] = entry;

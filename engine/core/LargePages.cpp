@@ -1,5 +1,6 @@
 #include "engine/core/LargePages.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,13 @@ bool largePagesWanted() {
     return wanted;
 }
 
+constexpr std::uintptr_t SMALL_PAGE_BYTES = 4096;
+// Room the general allocator keeps in front of a large block (its header, within the block's
+// first small page), with a byte to spare for a string's terminating zero.
+constexpr std::size_t ALLOCATION_OVERHEAD = 32;
+// MADV_COLLAPSE, which some system headers do not name yet; a system without it refuses.
+constexpr int COLLAPSE_ADVICE = 25;
+
 }  // namespace
 
 void adviseLargePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t size) {
@@ -32,6 +40,29 @@ void adviseLargePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t 
     std::uintptr_t end = (first + size) & ~(LARGE_PAGE_BYTES - 1);
     // Advice only: when it is refused the memory simply keeps small pages.
     if (start < end) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#endif
+}
+
+std::size_t largePageBlockRoom(std::size_t size) {
+    if (size < LARGE_PAGE_BYTES / 2 || !largePagesWanted()) return size;
+    std::size_t pages = (size + ALLOCATION_OVERHEAD + LARGE_PAGE_BYTES - 1) / LARGE_PAGE_BYTES;
+    return pages * LARGE_PAGE_BYTES - ALLOCATION_OVERHEAD;
+}
+
+void adviseLargePagesOfBlock([[maybe_unused]] void* data, [[maybe_unused]] std::size_t used,
+                             [[maybe_unused]] std::size_t room) {
+#ifdef MADV_HUGEPAGE
+    if (!largePagesWanted()) return;
+    auto at = reinterpret_cast<std::uintptr_t>(data);
+    std::uintptr_t first = at & ~(SMALL_PAGE_BYTES - 1);
+    std::uintptr_t last = (at + room + SMALL_PAGE_BYTES - 1) & ~(SMALL_PAGE_BYTES - 1);
+    std::uintptr_t start = (first + LARGE_PAGE_BYTES - 1) & ~(LARGE_PAGE_BYTES - 1);
+    std::uintptr_t reach = (at + used + LARGE_PAGE_BYTES / 2) & ~(LARGE_PAGE_BYTES - 1);
+    std::uintptr_t end = std::min(reach, last & ~(LARGE_PAGE_BYTES - 1));
+    if (start >= end) return;
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    // A large page whose small page has been written is not formed on the next write.
+    if (start == first) madvise(reinterpret_cast<void*>(start), LARGE_PAGE_BYTES, COLLAPSE_ADVICE);
 #endif
 }
 

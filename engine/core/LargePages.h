@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 namespace Norv {
 
@@ -14,6 +15,26 @@ inline constexpr std::size_t LARGE_PAGE_BYTES = std::size_t{2} << 20;
 // Advises the whole large pages inside [data, data + size), which must not have been touched
 // yet to benefit.
 void adviseLargePages(void* data, std::size_t size);
+
+// Room to ask of the general allocator (a vector's reserve) for at least `size` bytes so that
+// its block ends on a large-page multiple: many systems then place the block on a large-page
+// boundary, and adviseLargePagesOfBlock can advise all of it. Sizes under half a large page
+// are returned as they are.
+std::size_t largePageBlockRoom(std::size_t size);
+// Advises the large pages of a block of `room` bytes from the general allocator (its first
+// and last small pages are its own) as far as its first `used` bytes reach, to the nearest
+// large page: a large page is touched whole, and one that is hardly used would hold untouched
+// room in memory. The first large page, where the allocator's header already sits, is formed
+// at once.
+void adviseLargePagesOfBlock(void* data, std::size_t used, std::size_t room);
+
+// Reserves room for at least `count` elements of an empty vector, in large pages when the
+// room is large (largePageBlockRoom).
+template <class T>
+void reserveInLargePages(std::vector<T>& items, std::size_t count) {
+    items.reserve(largePageBlockRoom(count * sizeof(T)) / sizeof(T));
+    adviseLargePagesOfBlock(items.data(), count * sizeof(T), items.capacity() * sizeof(T));
+}
 
 // Storage for a region of `size` bytes; one of at least LARGE_PAGE_BYTES is aligned to a large
 // page and advised. Release it with releaseRegion and the same size.

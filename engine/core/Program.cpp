@@ -1,5 +1,7 @@
 #include "engine/core/Program.h"
 
+#include "engine/core/LargePages.h"
+
 #include <algorithm>
 #include <functional>
 
@@ -15,40 +17,50 @@ void Program::reset() {
     releaseStringIndex();
 }
 
-uint64_t Program::hashOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
+uint32_t Program::tagOf(std::string_view text) {
+    return static_cast<uint32_t>(std::hash<std::string_view>{}(text) >> 32);
+}
 
 int32_t Program::internString(std::string_view text) {
     if (2 * (strings.size() + 1) > stringSlots_.size()) growStringIndex();
-    uint64_t hash = hashOf(text);
-    auto tag = static_cast<uint32_t>(hash >> 32);
+    uint32_t tag = tagOf(text);
     size_t mask = stringSlots_.size() - 1;
-    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    for (size_t slot = tag & mask;; slot = (slot + 1) & mask) {
         const StringSlot& entry = stringSlots_[slot];
         if (entry.indexPlusOne == 0) break;
-        if (entry.hash == tag && strings[entry.indexPlusOne - 1].view() == text)
+        if (entry.tag == tag && strings[entry.indexPlusOne - 1].view() == text)
             return static_cast<int32_t>(entry.indexPlusOne - 1);
     }
     auto index = static_cast<int32_t>(strings.size());
     strings.emplace_back(text);
-    indexString(hash, index);
+    indexString(tag, index);
     return index;
 }
 
 void Program::releaseStringIndex() { std::vector<StringSlot>().swap(stringSlots_); }
 
-// Doubles the table (or builds it after a release) and places every constant again.
+// Doubles the table and places every constant again from its slot alone, without reading or
+// hashing the constants; after a release the constants are hashed once more.
 void Program::growStringIndex() {
     size_t size = std::max<size_t>(64, stringSlots_.size());
     while (2 * (strings.size() + 1) > size) size *= 2;
-    stringSlots_.assign(size, StringSlot{});
-    for (size_t i = 0; i < strings.size(); ++i) indexString(hashOf(strings[i].view()), static_cast<int32_t>(i));
+    std::vector<StringSlot> previous;
+    reserveInLargePages(previous, size);
+    previous.resize(size);
+    previous.swap(stringSlots_);
+    if (previous.empty()) {
+        for (size_t i = 0; i < strings.size(); ++i) indexString(tagOf(strings[i].view()), static_cast<int32_t>(i));
+        return;
+    }
+    for (const StringSlot& entry : previous)
+        if (entry.indexPlusOne != 0) indexString(entry.tag, static_cast<int32_t>(entry.indexPlusOne - 1));
 }
 
-void Program::indexString(uint64_t hash, int32_t index) {
+void Program::indexString(uint32_t tag, int32_t index) {
     size_t mask = stringSlots_.size() - 1;
-    size_t slot = hash & mask;
+    size_t slot = tag & mask;
     while (stringSlots_[slot].indexPlusOne != 0) slot = (slot + 1) & mask;
-    stringSlots_[slot] = {static_cast<uint32_t>(hash >> 32), static_cast<uint32_t>(index) + 1};
+    stringSlots_[slot] = {tag, static_cast<uint32_t>(index) + 1};
 }
 
 void Program::addFunctionInfo(std::string name, const std::array<int32_t, VALUE_TYPE_COUNT>& argCounts,

@@ -78,16 +78,17 @@ struct Program {
                          const std::array<int32_t, VALUE_TYPE_COUNT>& frameSizes, int32_t codeOffset);
 
 private:
-    // Open addressing over a power-of-two table at most half full. A slot holds the upper
-    // half of a constant's hash and its index plus one (0 marks a free slot), so most
-    // mismatches are told apart without reading the constant.
+    // Open addressing over a power-of-two table at most half full. A slot holds 32 bits of a
+    // constant's hash, which also choose its slot, and its index plus one (0 marks a free
+    // slot): most mismatches are told apart without reading the constant, and a larger table
+    // is filled from the slots alone.
     struct StringSlot {
-        uint32_t hash = 0;
+        uint32_t tag = 0;
         uint32_t indexPlusOne = 0;
     };
-    static uint64_t hashOf(std::string_view text);
+    static uint32_t tagOf(std::string_view text);
     void growStringIndex();
-    void indexString(uint64_t hash, int32_t index);
+    void indexString(uint32_t tag, int32_t index);
 
     std::vector<StringSlot> stringSlots_;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace Norv;
 
 namespace {
@@ -16,6 +18,20 @@ TEST(Program, InternStringSharesEqualConstants) {
     EXPECT_EQ(program.internString("a"), 1);
     EXPECT_EQ(program.internString(std::string("a\0b", 3)), 3);
     EXPECT_EQ(program.strings.size(), 4u);
+}
+
+// Enough constants to grow the index several times, then a release: every constant is still
+// found at its own index, whether the index grew from its slots or was rebuilt.
+TEST(Program, InternStringFindsConstantsAcrossGrowthAndRelease) {
+    Program program;
+    constexpr int COUNT = 5000;
+    auto name = [](int i) { return std::to_string(i) + "c"; };
+    for (int i = 0; i < COUNT; ++i) EXPECT_EQ(program.internString(name(i)), i);
+    for (int i = 0; i < COUNT; ++i) EXPECT_EQ(program.internString(name(i)), i);
+    program.releaseStringIndex();
+    for (int i = COUNT - 1; i >= 0; --i) EXPECT_EQ(program.internString(name(i)), i);
+    EXPECT_EQ(program.internString("new"), COUNT);
+    EXPECT_EQ(program.strings.size(), static_cast<size_t>(COUNT) + 1);
 }
 
 TEST(Program, ResetEmptiesEveryField) {
