@@ -541,8 +541,10 @@ extra_ClearRealOuter:
         NORV_STORE_ELEMENT(array, top[0], value, stepOffset(Superinstruction::row, 8));      \
         NORV_NEXT();                                                                         \
     }
-// The index is converted once, for the read and for the store; the product as above.
-#define NORV_FUSED_UpdateElementByScaledElementWhole(op, row)                                \
+// a[i] op= x * b[j] ... as a whole statement: the index is converted once, for the read and for
+// the store; `product` is formed from the element b[j] (`factor`) left to right, as above. A
+// shared array is made unique at the store's step.
+#define NORV_UPDATE_ELEMENT_WHOLE(op, row, product, storeStep)                               \
     fused_##row##_##op : {                                                                   \
         RealArray*& array = variable<Type::RealArray>(*this, *r);                            \
         size_t i, j;                                                                         \
@@ -550,30 +552,19 @@ extra_ClearRealOuter:
         double element = array->items[i];                                                    \
         const RealArray* factors = variable<Type::RealArray>(*this, *r, 3);                  \
         NORV_INDEX(j, NORV_LOCAL(4), factors->items.size(), stepOffset(Superinstruction::row, 6), checkedIndex); \
-        double value = RealOperation::op(element, NORV_LOCAL(2) * factors->items[j] * base[r->sixthOperand]); \
+        double factor = factors->items[j];                                                   \
+        double value = RealOperation::op(element, product);                                  \
         if (array->refCount != 1) [[unlikely]] {                                             \
-            executing = code + r->offset + stepOffset(Superinstruction::row, 11);            \
+            executing = code + r->offset + stepOffset(Superinstruction::row, storeStep);     \
             makeUnique(array);                                                               \
         }                                                                                    \
         array->items[i] = value;                                                             \
         NORV_NEXT();                                                                         \
     }
-#define NORV_FUSED_UpdateElementByElementProduct(op, row)                                    \
-    fused_##row##_##op : {                                                                   \
-        RealArray*& array = variable<Type::RealArray>(*this, *r);                            \
-        size_t i, k;                                                                         \
-        NORV_INDEX(i, NORV_LOCAL(1), array->items.size(), stepOffset(Superinstruction::row, 2), checkedIndex); \
-        double element = array->items[i];                                                    \
-        const RealArray* factors = variable<Type::RealArray>(*this, *r, 3);                  \
-        NORV_INDEX(k, NORV_LOCAL(4), factors->items.size(), stepOffset(Superinstruction::row, 6), checkedIndex); \
-        double value = RealOperation::op(element, NORV_LOCAL(2) * factors->items[k]);        \
-        if (array->refCount != 1) [[unlikely]] {                                             \
-            executing = code + r->offset + stepOffset(Superinstruction::row, 9);             \
-            makeUnique(array);                                                               \
-        }                                                                                    \
-        array->items[i] = value;                                                             \
-        NORV_NEXT();                                                                         \
-    }
+#define NORV_FUSED_UpdateElementByScaledElementWhole(op, row) \
+    NORV_UPDATE_ELEMENT_WHOLE(op, row, NORV_LOCAL(2) * factor * base[r->sixthOperand], 11)
+#define NORV_FUSED_UpdateElementByElementProduct(op, row) \
+    NORV_UPDATE_ELEMENT_WHOLE(op, row, NORV_LOCAL(2) * factor, 9)
 #define NORV_FUSED_AddLocalProductStore(op, row)                                                 \
     fused_##row##_##op : NORV_LOCAL(2) = RealOperation::op(*--top, NORV_LOCAL(0) * NORV_LOCAL(1)); \
     NORV_NEXT();
@@ -750,6 +741,7 @@ fused_ReturnLocal_identity:
 #undef NORV_FUSED_UpdateElementByScaledElement
 #undef NORV_FUSED_UpdateElementByScaledElementWhole
 #undef NORV_FUSED_UpdateElementByElementProduct
+#undef NORV_UPDATE_ELEMENT_WHOLE
 #undef NORV_FUSED_AddLocalProductStore
 #undef NORV_FUSED_TestLocalConstant
 #undef NORV_FUSED_TestLocalLocal
