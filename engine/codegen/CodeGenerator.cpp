@@ -7,8 +7,6 @@
 #include "engine/vm/CodeBuffer.h"
 #include "engine/vm/RuntimeValues.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -18,10 +16,6 @@ namespace Norv {
 namespace {
 
 constexpr const char* NESTED_TOO_DEEPLY = "Program is nested too deeply.";
-
-// Stack kept free below the deepest generation level: the frames of one level, the emission
-// and allocation below it, and unwinding the error.
-constexpr size_t STACK_MARGIN_BYTES = size_t{512} << 10;
 
 // Code grows by doubling from this size, so a short script takes one small buffer.
 constexpr size_t FIRST_CODE_BYTES = 4096;
@@ -207,14 +201,8 @@ void CodeGenerator::releaseLookups() {
     codeEnd_ = 0;
 }
 
-void CodeGenerator::limitStackUse() {
-    pthread_attr_t attributes;
-    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
-    void* lowest = nullptr;
-    size_t size = 0;
-    if (pthread_attr_getstack(&attributes, &lowest, &size) == 0 && size > STACK_MARGIN_BYTES)
-        stackLimit = static_cast<const char*>(lowest) + STACK_MARGIN_BYTES;
-    pthread_attr_destroy(&attributes);
+void CodeGenerator::limitStackUse(const char* lowest) {
+    if (lowest != nullptr) stackLimit = lowest + STACK_MARGIN_BYTES;
 }
 
 namespace {

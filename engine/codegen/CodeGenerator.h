@@ -124,9 +124,14 @@ public:
     // of unfinished code), once the whole tree has been generated.
     void releaseLookups();
 
-    // Lets generation use the running thread's stack down to a safe margin above its end, and
-    // no further: a node deeper than that fails as nested too deeply.
-    void limitStackUse();
+    // Stack kept free below the deepest generation level: the frames of one level, the
+    // emission and allocation below it, and unwinding the error.
+    static constexpr size_t STACK_MARGIN_BYTES = size_t{512} << 10;
+
+    // Lets generation use the running thread's stack, whose lowest address is `lowest`, down to
+    // the margin above it and no further: a node deeper than that fails as nested too deeply.
+    // Null leaves the depth bounded by MAX_NESTING alone.
+    void limitStackUse(const char* lowest);
 
     // Emission into the current function; every instruction carries the emitting node's stretch.
     void emit(OpCode op, SourcePosition at);
