@@ -27,6 +27,10 @@ inline size_t charCount(std::string_view text) {
     return n;
 }
 
+// charCount for a long text such as a whole script: eight bytes at a time where word scans
+// are wanted (WordScans.h).
+size_t longTextCharCount(std::string_view text);
+
 // Code point of the character starting at `offset`; a malformed sequence yields its first byte.
 uint32_t decode(std::string_view text, size_t offset);
 

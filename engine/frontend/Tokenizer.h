@@ -77,7 +77,7 @@ private:
     void skipLineComment();
     void skipBlockComment();
     void scanToken();
-    void scanRun(TokenKind kind, bool (*member)(char));
+    void scanRun(TokenKind kind, uint8_t memberClass);  // a CharClass
     void scanNumber();
     void scanString();
     void skipPlainText();
