@@ -61,20 +61,14 @@ size_t skipAscii(std::string_view text, size_t i, bool byWords) {
 
 }  // namespace
 
-// A byte 10xxxxxx continues a character; shifted left by one, each byte's bit 6 lands on its
-// bit 7, so word & ~(word << 1) keeps the high bit of exactly the continuation bytes. Moved to
-// bit 0, the eight flags are summed into the top byte by one multiplication.
 size_t longTextCharCount(std::string_view text) {
-    constexpr uint64_t HIGH_BITS = 0x8080808080808080u;
-    constexpr uint64_t BYTE_ONES = 0x0101010101010101u;
     bool byWords = wordScansWanted();
     size_t continuations = 0;
     size_t i = 0;
     for (; byWords && i + 8 <= text.size(); i += 8) {
         uint64_t word;
         std::memcpy(&word, text.data() + i, 8);
-        uint64_t flags = (word & ~(word << 1) & HIGH_BITS) >> 7;
-        continuations += static_cast<size_t>((flags * BYTE_ONES) >> 56);
+        continuations += continuationBytesIn(word);
     }
     return i - continuations + charCount(text.substr(i));
 }

@@ -276,9 +276,31 @@ void Tokenizer::scanString() {
 
 // Moves up to the next quotation mark or backslash, or to the end.
 void Tokenizer::skipPlainText() {
+    if (wordScans_) skipPlainWords();
     while (at_ < source_.size() && source_[at_] != '"' && source_[at_] != '\\') {
         index_ += Utf8::isCharStart(static_cast<unsigned char>(source_[at_]));
         ++at_;
+    }
+}
+
+// Moves eight bytes at a time while none of them is a quotation mark or a backslash: string
+// literals are most of the bytes of some scripts.
+void Tokenizer::skipPlainWords() {
+    constexpr uint64_t BYTE_ONES = 0x0101010101010101u;
+    constexpr uint64_t HIGH_BITS = 0x8080808080808080u;
+    // Whether some byte of `word` is `byte`: such bytes are zero in `matches`, and subtracting
+    // one from each byte sets the high bit of a byte that had it clear only where a zero byte
+    // is, or lies below.
+    auto holds = [](uint64_t word, char byte) {
+        uint64_t matches = word ^ (BYTE_ONES * static_cast<unsigned char>(byte));
+        return ((matches - BYTE_ONES) & ~matches & HIGH_BITS) != 0;
+    };
+    while (at_ + 8 <= source_.size()) {
+        uint64_t word;
+        std::memcpy(&word, source_.data() + at_, 8);
+        if (holds(word, '"') || holds(word, '\\')) return;
+        index_ += 8 - Utf8::continuationBytesIn(word);
+        at_ += 8;
     }
 }
 

@@ -81,6 +81,7 @@ private:
     void scanNumber();
     void scanString();
     void skipPlainText();
+    void skipPlainWords();
     std::string_view decodeEscapes(size_t contentStart);
     bool appendEscape(std::string& text);
     char byteAt(size_t offset) const { return offset < source_.size() ? source_[offset] : '\0'; }
