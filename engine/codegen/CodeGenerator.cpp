@@ -81,19 +81,11 @@ void CodeGenerator::registerOperator(std::string name, bool unary, TypeCode resu
 }
 
 // The last registration of a signature is the one found, so each replaces the one before.
-void CodeGenerator::registerBuiltinFunction(std::string name, TypeCode returnType) {
-    builtinNames.insert(name);
-    builtinFunctions.push_back({std::move(name), returnType, {}, takeNativeIndex()});
-    builtinReplaced_ = builtinSignatures.link(static_cast<int32_t>(builtinFunctions.size() - 1));
-}
-
-// The signature changes: the index lets go of the entry while it does, and gives back the one
-// that the shorter signature had replaced.
-void CodeGenerator::addBuiltinArgumentType(TypeCode type) {
-    auto last = static_cast<int32_t>(builtinFunctions.size() - 1);
-    builtinSignatures.unlink(last, builtinReplaced_);
-    builtinFunctions.back().argTypes.push_back(type);
-    builtinReplaced_ = builtinSignatures.link(last);
+void CodeGenerator::registerBuiltinFunction(std::string name, TypeCode returnType, std::span<const TypeCode> argTypes) {
+    builtinFunctions.push_back({std::move(name), returnType, {argTypes.begin(), argTypes.end()}, takeNativeIndex()});
+    auto index = static_cast<int32_t>(builtinFunctions.size() - 1);
+    builtinSignatures.link(index);
+    builtinNames.put(index);
 }
 
 void CodeGenerator::declareVariable(std::string_view name, TypeCode type, bool emitClear, SourcePosition at) {
@@ -188,7 +180,7 @@ int32_t CodeGenerator::findScriptFunction(std::string_view name, const std::vect
 int32_t CodeGenerator::findBuiltinFunction(std::string_view name, const std::vector<TypeCode>& argTypes) const {
     if (int32_t found = builtinSignatures.find({name, argTypes}); found != SignatureIndex<FunctionSignature>::NONE)
         return found;
-    return builtinNames.contains(name) ? WRONG_ARGUMENTS : NOT_FOUND;
+    return builtinNames.find(name) != NameIndex<FunctionSignature>::NONE ? WRONG_ARGUMENTS : NOT_FOUND;
 }
 
 void CodeGenerator::releaseLookups() {

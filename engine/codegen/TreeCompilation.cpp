@@ -109,12 +109,12 @@ void runWithDeepStack(const StackWork& work) {
 // Operators first, then functions, all from one counter: native index i is entry i of the
 // handler table that compileTree appends afterwards in the same order.
 void registerBuiltins(const Builtins& builtins, CodeGenerator& generator) {
+    generator.operators.reserve(builtins.operators().size());
+    generator.builtinFunctions.reserve(builtins.functions().size());
     for (const BuiltinOperator& op : builtins.operators())
         generator.registerOperator(op.name, op.unary, op.resultType, op.leftType, op.rightType);
-    for (const BuiltinFunction& function : builtins.functions()) {
-        generator.registerBuiltinFunction(function.name, function.returnType);
-        for (TypeCode type : function.argTypes) generator.addBuiltinArgumentType(type);
-    }
+    for (const BuiltinFunction& function : builtins.functions())
+        generator.registerBuiltinFunction(function.name, function.returnType, function.argTypes);
 }
 
 void appendHandlers(const Builtins& builtins, Program& program) {
