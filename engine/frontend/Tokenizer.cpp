@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -158,13 +159,19 @@ uint32_t characterCount(std::string_view source) {
 
 // Moves past white space, comments and stray continuation bytes; false at the end of the
 // text.
-// Indentation makes long runs of spaces, so they are skipped eight bytes at a time.
+// Indentation makes long runs of spaces, so they are skipped eight bytes at a time; in the
+// word where the run ends, the first byte that differs from a space is found from the lowest
+// set bit (the first byte in memory is the word's lowest).
 size_t Tokenizer::spacesAt(size_t at) const {
     constexpr uint64_t EIGHT_SPACES = 0x2020202020202020u;
     size_t end = at;
     for (uint64_t word; wordScans_ && end + 8 <= source_.size(); end += 8) {
         std::memcpy(&word, source_.data() + end, 8);
-        if (word != EIGHT_SPACES) break;
+        if (uint64_t differing = word ^ EIGHT_SPACES; differing != 0) {
+            if constexpr (std::endian::native == std::endian::little)
+                return end - at + static_cast<size_t>(std::countr_zero(differing)) / 8;
+            break;
+        }
     }
     while (end < source_.size() && source_[end] == ' ') ++end;
     return end - at;
