@@ -21,12 +21,22 @@ namespace {
 // Generation recurses once per nesting level of the script, so it needs a deep stack only for
 // a deeply nested script, and it has to be ready for one. A level takes at most about 200
 // bytes in optimised builds (measured: 48-192 by kind of node); LEVEL_STACK_BYTES adds a
-// reserve, and is generous where frames are larger (no optimisation, the sanitizers).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__OPTIMIZE__)
+// reserve, and is generous where frames are larger (no optimisation, the sanitizers). The
+// helper thread's stack holds MAX_NESTING levels with a wide margin; under AddressSanitizer a
+// level takes several times as much.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define NORV_WIDE_FRAMES
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(NORV_WIDE_FRAMES) || !defined(__OPTIMIZE__)
 constexpr size_t LEVEL_STACK_BYTES = 2048;
-constexpr size_t GENERATION_STACK_BYTES = size_t{256} << 20;
 #else
 constexpr size_t LEVEL_STACK_BYTES = 240;
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t GENERATION_STACK_BYTES = size_t{256} << 20;
+#else
 constexpr size_t GENERATION_STACK_BYTES = size_t{32} << 20;
 #endif
 
