@@ -31,26 +31,29 @@ enum ExitStatus : int {
     OUTPUT_FAILED = 74,
 };
 
-// Wall-clock milliseconds for the --timing lines.
+// Wall-clock milliseconds for the --timing lines. The clock is read only when they are wanted:
+// its first reading costs a page fault, a noticeable part of checking a short script.
 class Stopwatch {
 public:
-    unsigned long long elapsedMs() const {
+    explicit Stopwatch(const Options& options) : timing_(options.timing) {
+        if (timing_) start_ = std::chrono::steady_clock::now();
+    }
+
+    void report(const char* what) const {
+        if (!timing_) return;
         auto elapsed = std::chrono::steady_clock::now() - start_;
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-        return static_cast<unsigned long long>(ms);
+        std::fprintf(stderr, "%s in %llu ms.\n", what, static_cast<unsigned long long>(ms));
     }
 
 private:
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    bool timing_;
+    std::chrono::steady_clock::time_point start_;
 };
 
 void writeError(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fputc('\n', stderr);
-}
-
-void writeTiming(const Options& options, const char* what, const Stopwatch& watch) {
-    if (options.timing) std::fprintf(stderr, "%s in %llu ms.\n", what, watch.elapsedMs());
 }
 
 // The registry scripts see: every built-in, then print, which takes the last native index.
@@ -99,7 +102,7 @@ int execute(const Options& options, const Script& script, OutputWriter& output) 
         seedProcessRandom(*options.seed);
     else
         seedProcessRandom();
-    Stopwatch watch;
+    Stopwatch watch(options);
     Instance instance(script, {.timeLimitSeconds = options.timeLimitSeconds,
                                .memoryLimitBytes = options.memoryLimitBytes,
                                .processRandom = true});
@@ -110,7 +113,7 @@ int execute(const Options& options, const Script& script, OutputWriter& output) 
     if (!ran && !stoppedByOutput) writeError(ran.error().text);
     if (!delivered) return finishOutput(output, RUN_ERROR);
     if (!ran) return RUN_ERROR;
-    writeTiming(options, "Executed", watch);
+    watch.report("Executed");
     return SUCCESS;
 }
 
@@ -121,13 +124,13 @@ int compileAndRun(const Options& options) {
     OutputWriter output(stdout);
     Engine engine;
     registerPrint(engine, output);
-    Stopwatch watch;
+    Stopwatch watch(options);
     Result<Script> script = engine.compileTakingSource(source, options.memoryLimitBytes);
     if (!script) {
         writeError(script.error().text);
         return COMPILE_ERROR;
     }
-    writeTiming(options, "Parsed", watch);
+    watch.report("Parsed");
     if (options.action == Action::Check) return SUCCESS;
     if (options.action == Action::Disassemble) {
         output.write(script.value().disassembly());

@@ -7,8 +7,6 @@
 #include "engine/vm/CodeBuffer.h"
 #include "engine/vm/RuntimeValues.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -18,10 +16,6 @@ namespace Norv {
 namespace {
 
 constexpr const char* NESTED_TOO_DEEPLY = "Program is nested too deeply.";
-
-// Stack kept free below the deepest generation level: the frames of one level, the emission
-// and allocation below it, and unwinding the error.
-constexpr size_t STACK_MARGIN_BYTES = size_t{512} << 10;
 
 // Code grows by doubling from this size, so a short script takes one small buffer.
 constexpr size_t FIRST_CODE_BYTES = 4096;
@@ -87,19 +81,11 @@ void CodeGenerator::registerOperator(std::string name, bool unary, TypeCode resu
 }
 
 // The last registration of a signature is the one found, so each replaces the one before.
-void CodeGenerator::registerBuiltinFunction(std::string name, TypeCode returnType) {
-    builtinNames.insert(name);
-    builtinFunctions.push_back({std::move(name), returnType, {}, takeNativeIndex()});
-    builtinReplaced_ = builtinSignatures.link(static_cast<int32_t>(builtinFunctions.size() - 1));
-}
-
-// The signature changes: the index lets go of the entry while it does, and gives back the one
-// that the shorter signature had replaced.
-void CodeGenerator::addBuiltinArgumentType(TypeCode type) {
-    auto last = static_cast<int32_t>(builtinFunctions.size() - 1);
-    builtinSignatures.unlink(last, builtinReplaced_);
-    builtinFunctions.back().argTypes.push_back(type);
-    builtinReplaced_ = builtinSignatures.link(last);
+void CodeGenerator::registerBuiltinFunction(std::string name, TypeCode returnType, std::span<const TypeCode> argTypes) {
+    builtinFunctions.push_back({std::move(name), returnType, {argTypes.begin(), argTypes.end()}, takeNativeIndex()});
+    auto index = static_cast<int32_t>(builtinFunctions.size() - 1);
+    builtinSignatures.link(index);
+    builtinNames.put(index);
 }
 
 void CodeGenerator::declareVariable(std::string_view name, TypeCode type, bool emitClear, SourcePosition at) {
@@ -194,7 +180,7 @@ int32_t CodeGenerator::findScriptFunction(std::string_view name, const std::vect
 int32_t CodeGenerator::findBuiltinFunction(std::string_view name, const std::vector<TypeCode>& argTypes) const {
     if (int32_t found = builtinSignatures.find({name, argTypes}); found != SignatureIndex<FunctionSignature>::NONE)
         return found;
-    return builtinNames.contains(name) ? WRONG_ARGUMENTS : NOT_FOUND;
+    return builtinNames.find(name) != NameIndex<FunctionSignature>::NONE ? WRONG_ARGUMENTS : NOT_FOUND;
 }
 
 void CodeGenerator::releaseLookups() {
@@ -207,14 +193,8 @@ void CodeGenerator::releaseLookups() {
     codeEnd_ = 0;
 }
 
-void CodeGenerator::limitStackUse() {
-    pthread_attr_t attributes;
-    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
-    void* lowest = nullptr;
-    size_t size = 0;
-    if (pthread_attr_getstack(&attributes, &lowest, &size) == 0 && size > STACK_MARGIN_BYTES)
-        stackLimit = static_cast<const char*>(lowest) + STACK_MARGIN_BYTES;
-    pthread_attr_destroy(&attributes);
+void CodeGenerator::limitStackUse(const char* lowest) {
+    if (lowest != nullptr) stackLimit = lowest + STACK_MARGIN_BYTES;
 }
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace Norv {
@@ -51,12 +51,6 @@ struct VariableRecord {
     int32_t shadowed = -1;  // scope index of the entry of the same name it hides, or -1
 };
 
-// Lets a set of owned names be searched with a view.
-struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-};
-
 using TypeCounts = std::array<int32_t, VALUE_TYPE_COUNT>;
 
 // One script function: its signature, its frame bookkeeping and where its code is.
@@ -92,8 +86,7 @@ public:
 
     void registerOperator(std::string name, bool unary, TypeCode resultType, TypeCode leftType,
                           TypeCode rightType);
-    void registerBuiltinFunction(std::string name, TypeCode returnType);
-    void addBuiltinArgumentType(TypeCode type);
+    void registerBuiltinFunction(std::string name, TypeCode returnType, std::span<const TypeCode> argTypes);
 
     void declareVariable(std::string_view name, TypeCode type, bool emitClear, SourcePosition at);
     void popVariable();
@@ -124,9 +117,14 @@ public:
     // of unfinished code), once the whole tree has been generated.
     void releaseLookups();
 
-    // Lets generation use the running thread's stack down to a safe margin above its end, and
-    // no further: a node deeper than that fails as nested too deeply.
-    void limitStackUse();
+    // Stack kept free below the deepest generation level: the frames of one level, the
+    // emission and allocation below it, and unwinding the error.
+    static constexpr size_t STACK_MARGIN_BYTES = size_t{512} << 10;
+
+    // Lets generation use the running thread's stack, whose lowest address is `lowest`, down to
+    // the margin above it and no further: a node deeper than that fails as nested too deeply.
+    // Null leaves the depth bounded by MAX_NESTING alone.
+    void limitStackUse(const char* lowest);
 
     // Emission into the current function; every instruction carries the emitting node's stretch.
     void emit(OpCode op, SourcePosition at);
@@ -164,7 +162,8 @@ public:
     // finds its function in one step, however many functions share its name.
     SignatureIndex<FunctionRecord> visibleSignatures{functionRecords};
     SignatureIndex<FunctionSignature> builtinSignatures{builtinFunctions};
-    std::unordered_set<std::string, NameHash, std::equal_to<>> builtinNames;
+    // A built-in of each name, which tells a call with the wrong arguments from an unknown name.
+    NameIndex<FunctionSignature> builtinNames{builtinFunctions};
     // The code being generated ends at codeEnd_; the bytes after it, up to the vector's size,
     // are zero, so an instruction is written in place with its unused operand bytes already
     // zero.
@@ -208,9 +207,6 @@ private:
     size_t codeEnd_ = 0;
     std::vector<OperatorSlot> operatorSlots_;
     size_t operatorCount_ = 0;
-    // The built-in that the last registered one replaced in the index while its signature
-    // is still growing, or NONE.
-    int32_t builtinReplaced_ = SignatureIndex<FunctionSignature>::NONE;
 };
 
 // Reserves room for `bytes` in `code` without touching it, in large pages where they fit.

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -18,6 +18,28 @@ struct Signature {
     std::span<const TypeCode> argTypes;
 };
 
+// Names are short, so they are hashed a word of eight bytes at a time (the last one filled
+// up with zeros) rather than byte by byte; the last step folds the high half of the product,
+// which every byte reaches, into the low bits that choose a slot.
+inline size_t nameHash(std::string_view name) {
+    constexpr uint64_t MULTIPLIER = 0x9E3779B97F4A7C15u;
+    uint64_t hash = name.size();
+    size_t at = 0;
+    for (; at + 8 <= name.size(); at += 8) {
+        uint64_t word;
+        std::memcpy(&word, name.data() + at, 8);
+        hash = (hash ^ word) * MULTIPLIER;
+        hash ^= hash >> 29;
+    }
+    if (at < name.size()) {
+        uint64_t word = 0;
+        for (size_t shift = 0; at < name.size(); ++at, shift += 8)
+            word |= static_cast<uint64_t>(static_cast<unsigned char>(name[at])) << shift;
+        hash = (hash ^ word) * MULTIPLIER;
+    }
+    return static_cast<size_t>(hash ^ (hash >> 32));
+}
+
 // Keys of the records with a `name`: variables in scope, script functions.
 struct NameKey {
     using Key = std::string_view;
@@ -25,7 +47,7 @@ struct NameKey {
     static Key keyOf(const Record& record) {
         return record.name;
     }
-    static size_t hash(Key name) { return std::hash<std::string_view>{}(name); }
+    static size_t hash(Key name) { return nameHash(name); }
     static bool equal(Key a, Key b) { return a == b; }
 };
 
@@ -37,7 +59,7 @@ struct SignatureKey {
         return {record.name, record.argTypes};
     }
     static size_t hash(Key signature) {
-        size_t hash = std::hash<std::string_view>{}(signature.name);
+        size_t hash = nameHash(signature.name);
         for (TypeCode type : signature.argTypes) hash = hash * 31 + static_cast<size_t>(type);
         return hash;
     }

@@ -61,6 +61,18 @@ size_t skipAscii(std::string_view text, size_t i, bool byWords) {
 
 }  // namespace
 
+size_t longTextCharCount(std::string_view text) {
+    bool byWords = wordScansWanted();
+    size_t continuations = 0;
+    size_t i = 0;
+    for (; byWords && i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        continuations += continuationBytesIn(word);
+    }
+    return i - continuations + charCount(text.substr(i));
+}
+
 size_t firstInvalidByte(std::string_view text) {
     bool byWords = wordScansWanted();
     size_t i = 0;

@@ -27,6 +27,21 @@ inline size_t charCount(std::string_view text) {
     return n;
 }
 
+// The continuation bytes (10xxxxxx) among the eight bytes of `word`. Shifted left by one,
+// each byte's bit 6 lands on its bit 7, so word & ~(word << 1) keeps the high bit of exactly
+// the continuation bytes; moved to bit 0, the eight flags are summed into the top byte by one
+// multiplication.
+constexpr uint32_t continuationBytesIn(uint64_t word) {
+    constexpr uint64_t HIGH_BITS = 0x8080808080808080u;
+    constexpr uint64_t BYTE_ONES = 0x0101010101010101u;
+    uint64_t flags = (word & ~(word << 1) & HIGH_BITS) >> 7;
+    return static_cast<uint32_t>((flags * BYTE_ONES) >> 56);
+}
+
+// charCount for a long text such as a whole script: eight bytes at a time where word scans
+// are wanted (WordScans.h).
+size_t longTextCharCount(std::string_view text);
+
 // Code point of the character starting at `offset`; a malformed sequence yields its first byte.
 uint32_t decode(std::string_view text, size_t offset);
 

@@ -4,7 +4,7 @@
 
 namespace Norv {
 
-const char* TokenStarts::at(uint32_t charIndex) const {
+const char* TokenStarts::shiftedAt(uint32_t charIndex) const {
     auto after = std::upper_bound(shifts_.begin(), shifts_.end(), charIndex,
                                   [](uint32_t index, const Shift& shift) { return index < shift.from; });
     uint32_t shift = after == shifts_.begin() ? 0 : std::prev(after)->bytes;

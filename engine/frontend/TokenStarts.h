@@ -33,10 +33,15 @@ public:
     // Ignores the tokens that follow, which no node will look up.
     void stopRecording() { recording_ = false; }
 
-    // The first byte of the token that starts at character `charIndex`.
-    const char* at(uint32_t charIndex) const;
+    // The first byte of the token that starts at character `charIndex`; inline for a source
+    // without shifts, where generation asks for a name at nearly every node.
+    const char* at(uint32_t charIndex) const {
+        return shifts_.empty() ? source_ + charIndex : shiftedAt(charIndex);
+    }
 
 private:
+    const char* shiftedAt(uint32_t charIndex) const;
+
     struct Shift {
         uint32_t from;  // the character index of the first token with this shift
         uint32_t bytes;

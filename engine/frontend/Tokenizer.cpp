@@ -4,6 +4,8 @@
 #include "engine/core/WordScans.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -39,6 +41,35 @@ constexpr bool isOperatorCharacter(char c) {
     }
 }
 
+// The predicates above as bits of one table entry per byte: the scanner classifies nearly
+// every byte of the text, and one lookup is cheaper than a chain of comparisons.
+enum CharClass : uint8_t {
+    IDENTIFIER_START = 1,
+    IDENTIFIER_PART = 2,
+    OPERATOR_CHARACTER = 4,
+    NUMBER_PART = 8,
+    // White space, the slash that may open a comment and every byte outside ASCII: what
+    // skipping may move past; any other byte starts a token at once.
+    MAYBE_SKIPPED = 16,
+};
+
+constexpr std::array<uint8_t, 256> CHAR_CLASSES = [] {
+    std::array<uint8_t, 256> classes{};
+    for (size_t byte = 0; byte < classes.size(); ++byte) {
+        auto c = static_cast<char>(byte);
+        classes[byte] = static_cast<uint8_t>((isIdentifierStart(c) ? IDENTIFIER_START : 0) |
+                                             (isIdentifierPart(c) ? IDENTIFIER_PART : 0) |
+                                             (isOperatorCharacter(c) ? OPERATOR_CHARACTER : 0) |
+                                             (isNumberPart(c) ? NUMBER_PART : 0) |
+                                             (isWhiteSpace(c) || c == '/' || byte >= 0x80 ? MAYBE_SKIPPED : 0));
+    }
+    return classes;
+}();
+
+constexpr bool isOfClass(char c, CharClass charClass) {
+    return (CHAR_CLASSES[static_cast<unsigned char>(c)] & charClass) != 0;
+}
+
 constexpr int hexValue(char c) {
     if (isDigit(c)) return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -46,10 +77,26 @@ constexpr int hexValue(char c) {
     return 0;  // any other character counts as zero
 }
 
+// A run of at most 15 digits is an integer below 2^53, which every step of the conversion
+// below holds exactly, so its value is the integer itself: most literals are such, and
+// integer arithmetic is far cheaper than extended precision. False for any other run.
+bool convertSmallInteger(std::string_view run, double& result) {
+    constexpr size_t EXACT_DIGITS = 15;
+    if (run.size() > EXACT_DIGITS) return false;
+    uint64_t value = 0;
+    for (char c : run) {
+        if (!isDigit(c)) return false;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    result = static_cast<double>(value);
+    return true;
+}
+
 // Converts a number run. Every step is computed in x87 extended precision and stored as a
 // double before the next, so literals get exactly the values the language has always given
 // them (0.3 is 3 * 0.1, the double just above 0.3). False when the run is malformed.
 bool convertNumber(std::string_view run, double& result) {
+    if (convertSmallInteger(run, result)) return true;
     using Extended = long double;
     double value = 0;
     double scale = 1;
@@ -105,20 +152,26 @@ TokenKind punctuationKind(char c) {
 // (invalid UTF-8) has one more character there, which the scanner rejects as invalid.
 uint32_t characterCount(std::string_view source) {
     bool strayStart = !source.empty() && !Utf8::isCharStart(static_cast<unsigned char>(source[0]));
-    return static_cast<uint32_t>(Utf8::charCount(source) + strayStart);
+    return static_cast<uint32_t>(Utf8::longTextCharCount(source) + strayStart);
 }
 
 }  // namespace
 
 // Moves past white space, comments and stray continuation bytes; false at the end of the
 // text.
-// Indentation makes long runs of spaces, so they are skipped eight bytes at a time.
+// Indentation makes long runs of spaces, so they are skipped eight bytes at a time; in the
+// word where the run ends, the first byte that differs from a space is found from the lowest
+// set bit (the first byte in memory is the word's lowest).
 size_t Tokenizer::spacesAt(size_t at) const {
     constexpr uint64_t EIGHT_SPACES = 0x2020202020202020u;
     size_t end = at;
     for (uint64_t word; wordScans_ && end + 8 <= source_.size(); end += 8) {
         std::memcpy(&word, source_.data() + end, 8);
-        if (word != EIGHT_SPACES) break;
+        if (uint64_t differing = word ^ EIGHT_SPACES; differing != 0) {
+            if constexpr (std::endian::native == std::endian::little)
+                return end - at + static_cast<size_t>(std::countr_zero(differing)) / 8;
+            break;
+        }
     }
     while (end < source_.size() && source_[end] == ' ') ++end;
     return end - at;
@@ -127,7 +180,9 @@ size_t Tokenizer::spacesAt(size_t at) const {
 bool Tokenizer::skipSpaceAndComments() {
     while (at_ < source_.size()) {
         char c = source_[at_];
-        if (c == ' ') {
+        if (!isOfClass(c, MAYBE_SKIPPED)) {
+            return true;
+        } else if (c == ' ') {
             size_t run = spacesAt(at_);
             at_ += run;
             index_ += static_cast<uint32_t>(run);
@@ -150,10 +205,10 @@ bool Tokenizer::skipSpaceAndComments() {
 void Tokenizer::scanToken() {
     starts.note(index_, at_);
     char c = source_[at_];
-    if (isIdentifierStart(c)) {
-        scanRun(TokenKind::Identifier, isIdentifierPart);
-    } else if (isOperatorCharacter(c)) {
-        scanRun(TokenKind::Operator, isOperatorCharacter);
+    if (isOfClass(c, IDENTIFIER_START)) {
+        scanRun(TokenKind::Identifier, IDENTIFIER_PART);
+    } else if (isOfClass(c, OPERATOR_CHARACTER)) {
+        scanRun(TokenKind::Operator, OPERATOR_CHARACTER);
     } else if (TokenKind kind = punctuationKind(c); kind != TokenKind::Operator) {
         emit(kind, index_, 1, 0, {});
         ++at_;
@@ -188,9 +243,9 @@ void Tokenizer::skipBlockComment() {
 }
 
 // Identifiers and operator runs: the longest run of member characters.
-void Tokenizer::scanRun(TokenKind kind, bool (*member)(char)) {
+void Tokenizer::scanRun(TokenKind kind, uint8_t memberClass) {
     size_t start = at_;
-    while (at_ < source_.size() && member(source_[at_])) ++at_;
+    while (at_ < source_.size() && isOfClass(source_[at_], static_cast<CharClass>(memberClass))) ++at_;
     auto length = static_cast<uint32_t>(at_ - start);
     emit(kind, index_, length, 0, source_.substr(start, length));
     index_ += length;
@@ -201,7 +256,7 @@ void Tokenizer::scanNumber() {
     while (at_ < source_.size()) {
         char c = source_[at_];
         bool sign = (c == '+' || c == '-') && (source_[at_ - 1] == 'e' || source_[at_ - 1] == 'E');
-        if (!isNumberPart(c) && !sign) break;
+        if (!isOfClass(c, NUMBER_PART) && !sign) break;
         ++at_;
     }
     auto length = static_cast<uint32_t>(at_ - start);
@@ -228,9 +283,31 @@ void Tokenizer::scanString() {
 
 // Moves up to the next quotation mark or backslash, or to the end.
 void Tokenizer::skipPlainText() {
+    if (wordScans_) skipPlainWords();
     while (at_ < source_.size() && source_[at_] != '"' && source_[at_] != '\\') {
         index_ += Utf8::isCharStart(static_cast<unsigned char>(source_[at_]));
         ++at_;
+    }
+}
+
+// Moves eight bytes at a time while none of them is a quotation mark or a backslash: string
+// literals are most of the bytes of some scripts.
+void Tokenizer::skipPlainWords() {
+    constexpr uint64_t BYTE_ONES = 0x0101010101010101u;
+    constexpr uint64_t HIGH_BITS = 0x8080808080808080u;
+    // Whether some byte of `word` is `byte`: such bytes are zero in `matches`, and subtracting
+    // one from each byte sets the high bit of a byte that had it clear only where a zero byte
+    // is, or lies below.
+    auto holds = [](uint64_t word, char byte) {
+        uint64_t matches = word ^ (BYTE_ONES * static_cast<unsigned char>(byte));
+        return ((matches - BYTE_ONES) & ~matches & HIGH_BITS) != 0;
+    };
+    while (at_ + 8 <= source_.size()) {
+        uint64_t word;
+        std::memcpy(&word, source_.data() + at_, 8);
+        if (holds(word, '"') || holds(word, '\\')) return;
+        index_ += 8 - Utf8::continuationBytesIn(word);
+        at_ += 8;
     }
 }
 

@@ -77,10 +77,11 @@ private:
     void skipLineComment();
     void skipBlockComment();
     void scanToken();
-    void scanRun(TokenKind kind, bool (*member)(char));
+    void scanRun(TokenKind kind, uint8_t memberClass);  // a CharClass
     void scanNumber();
     void scanString();
     void skipPlainText();
+    void skipPlainWords();
     std::string_view decodeEscapes(size_t contentStart);
     bool appendEscape(std::string& text);
     char byteAt(size_t offset) const { return offset < source_.size() ? source_[offset] : '\0'; }

@@ -272,15 +272,15 @@ TEST_F(CodeGenTest, HandlersFollowNativeIndexOrder) {
         EXPECT_EQ(program.natives[ops.size() + i].function, functions[i].handler.function) << i;
 }
 
+constexpr TypeCode REAL_ARGUMENT[] = {Type::Real};
+
 class LookupTest : public ::testing::Test {
 protected:
     LookupTest() : generator(builtins, tree, program) {
         generator.registerOperator("-", true, Type::Real, Type::Real, Type::Void);
         generator.registerOperator("-", false, Type::Real, Type::Real, Type::Real);
-        generator.registerBuiltinFunction("f", Type::Real);
-        generator.addBuiltinArgumentType(Type::Real);
-        generator.registerBuiltinFunction("f", Type::String);
-        generator.addBuiltinArgumentType(Type::Real);
+        generator.registerBuiltinFunction("f", Type::Real, REAL_ARGUMENT);
+        generator.registerBuiltinFunction("f", Type::String, REAL_ARGUMENT);
         generator.functionRecords.emplace_back();
     }
 
@@ -320,9 +320,8 @@ TEST_F(LookupTest, FunctionLookupAnswers) {
 // While a signature grows one parameter at a time, it passes through the signatures of other
 // functions of the same name, which must stay found.
 TEST_F(LookupTest, LongerSignaturesLeaveShorterOnesFound) {
-    generator.registerBuiltinFunction("f", Type::Real);
-    generator.addBuiltinArgumentType(Type::Real);
-    generator.addBuiltinArgumentType(Type::Real);
+    constexpr TypeCode twoReals[] = {Type::Real, Type::Real};
+    generator.registerBuiltinFunction("f", Type::Real, twoReals);
     EXPECT_EQ(generator.findBuiltinFunction("f", {Type::Real}), 1);
     EXPECT_EQ(generator.findBuiltinFunction("f", {Type::Real, Type::Real}), 2);
     generator.declareFunction("g", Type::Void);

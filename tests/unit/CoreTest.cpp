@@ -41,3 +41,17 @@ TEST(Utf8, FirstInvalidByte) {
     };
     for (const Case& c : cases) EXPECT_EQ(Utf8::firstInvalidByte(c.text), c.expected) << c.text;
 }
+
+// Counted eight bytes at a time, a text must give the byte-by-byte count wherever its
+// characters of several bytes (and stray continuation bytes) fall against the word edges.
+TEST(Utf8, LongTextCharCount) {
+    const std::string pieces[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\x80", "\xFF", " "};
+    std::string text;
+    for (int i = 0; i < 200; ++i) {
+        text += pieces[(i * 7 + i / 3) % std::size(pieces)];
+        for (size_t start = 0; start < 9 && start < text.size(); ++start) {
+            std::string_view part = std::string_view(text).substr(start);
+            ASSERT_EQ(Utf8::longTextCharCount(part), Utf8::charCount(part)) << i << " from " << start;
+        }
+    }
+}

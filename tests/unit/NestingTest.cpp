@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <functional>
 #include <string>
 
@@ -114,6 +116,31 @@ TEST_F(NestingTest, LimitIsReportedAtTheNodeThatReachesIt) {
     EXPECT_TRUE(startsWith(report.text, "Error: Program is nested too deeply.\n\n")) << report.text.substr(0, 200);
     EXPECT_EQ(report.pos, 2u * (limit - 2));
     EXPECT_EQ(report.length, 1u);
+}
+
+// A caller whose stack is far too small for the deepest generation still gets every level:
+// generation moves to a stack of its own instead of overflowing the caller's.
+TEST_F(NestingTest, SmallCallerStackKeepsTheLimit) {
+    constexpr int limit = CodeGenerator::MAX_NESTING;
+    struct Job {
+        const Builtins* builtins;
+        Program* program;
+        ErrorReport* report;
+        bool compiled = false;
+    } job{&builtins, &program, &report};
+    auto compileDeepest = [](void* argument) -> void* {
+        auto* running = static_cast<Job*>(argument);
+        running->compiled = running->builtins->compile(repeat("- ", limit - 2) + "1;", *running->program, *running->report);
+        return nullptr;
+    };
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, size_t{256} << 10);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes, compileDeepest, &job), 0);
+    pthread_attr_destroy(&attributes);
+    pthread_join(thread, nullptr);
+    EXPECT_TRUE(job.compiled) << report.text.substr(0, 200);
 }
 
 }  // namespace

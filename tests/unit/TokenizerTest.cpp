@@ -131,6 +131,26 @@ TEST(Tokenizer, StringLiterals) {
     EXPECT_EQ(describe("\"\xC3\xA9\\x\xC3\xA9\xC3\xA9\" x"), std::string("3:\xC3\xA9\0@0+7 1:x@8+1", 17));
 }
 
+// Long literals are skipped eight bytes at a time: wherever a quotation mark, a backslash or
+// a character of several bytes falls against the word edges, the literal keeps its text and
+// length in characters, and the token after it its position.
+TEST(Tokenizer, LongStringLiteralsAcrossWordEdges) {
+    const std::string pieces[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\\\"", "\\n"};
+    const std::string decoded[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\"", "\n"};
+    const uint32_t characters[] = {1, 1, 1, 2, 2};
+    for (size_t lead = 0; lead < 12; ++lead) {
+        for (size_t piece = 0; piece < std::size(pieces); ++piece) {
+            std::string ascii(lead, 'a');
+            std::string source = "\"" + ascii + pieces[piece] + std::string(9, 'b') + pieces[piece] + "\" x";
+            auto length = static_cast<uint32_t>(lead + 9 + 2 * characters[piece] + 2);
+            std::string text = ascii + decoded[piece] + std::string(9, 'b') + decoded[piece];
+            EXPECT_EQ(describe(source), "3:" + text + "@0+" + std::to_string(length) + " 1:x@" +
+                                            std::to_string(length + 1) + "+1")
+                << lead << ' ' << piece;
+        }
+    }
+}
+
 TEST(Tokenizer, Errors) {
     ErrorCase cases[] = {
         {"x # y", "Invalid character.", 2, 1},
