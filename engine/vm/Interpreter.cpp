@@ -638,6 +638,11 @@ extra_ClearRealOuter:
         NORV_PUSH(RealOperation::op(NORV_LOCAL(0), array->items[i]));                                    \
         NORV_NEXT();                                                                                     \
     }
+#define NORV_FUSED_TestRemainderLocalLocal(op, row) \
+    fused_##row##_##op : NORV_BRANCH(!Holds::op(RealOperation::remainderOf(NORV_LOCAL(0), NORV_LOCAL(1)), r->constant));
+#define NORV_FUSED_UnaryLocal(op, row)                          \
+    fused_##row##_##op : NORV_PUSH(RealOperation::op(NORV_LOCAL(0))); \
+    NORV_NEXT();
 #define NORV_FUSED_CompareJump(op, row) \
     fused_##row##_##op : top -= 2;      \
     NORV_BRANCH(!Holds::op(top[0], top[1]));
@@ -652,6 +657,8 @@ extra_ClearRealOuter:
     NORV_STEP_OPERATIONS(NORV_FUSED_AddLocalProductStore, AddLocalProductStore)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestLocalConstant, TestLocalConstant)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestLocalLocal, TestLocalLocal)
+    NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestRemainderLocalLocal, TestRemainderLocalLocal)
+    NORV_UNARY_OPERATIONS(NORV_FUSED_UnaryLocal, UnaryLocal)
     NORV_STEP_OPERATIONS(NORV_FUSED_AddLocalProduct, AddLocalProduct)
     NORV_FUSED_BINARY_OPERATIONS(NORV_FUSED_LocalConstantOperation, LocalConstantOperation)
     NORV_FUSED_BINARY_OPERATIONS(NORV_FUSED_LocalLocalOperation, LocalLocalOperation)
@@ -735,6 +742,9 @@ fused_CallWithLocal_identity:
 fused_ReturnLocal_identity:
     NORV_PUSH(NORV_LOCAL(0));
     goto extra_ReturnRealLight;
+fused_ReturnConstant_identity:
+    NORV_PUSH(r->constant);
+    goto extra_ReturnRealLight;
 
 #undef NORV_FUSED_StepLocal
 #undef NORV_FUSED_UpdateElementByProduct
@@ -745,6 +755,8 @@ fused_ReturnLocal_identity:
 #undef NORV_FUSED_AddLocalProductStore
 #undef NORV_FUSED_TestLocalConstant
 #undef NORV_FUSED_TestLocalLocal
+#undef NORV_FUSED_TestRemainderLocalLocal
+#undef NORV_FUSED_UnaryLocal
 #undef NORV_FUSED_LocalConstantOperation
 #undef NORV_FUSED_AddLocalProduct
 #undef NORV_FUSED_LocalLocalOperation

@@ -195,6 +195,7 @@ private:
             }
             case StepCondition::SameVariable: return std::memcmp(at(i) + 12, at(first) + 12, 8) == 0;
             case StepCondition::Operation:
+            case StepCondition::UnaryOperation:
                 op = inlineOperation(i);
                 return op != InlineOperation::count && inFamily(s, op);
             case StepCondition::Remainder: return inlineOperation(i) == InlineOperation::remainderOf;
@@ -290,7 +291,8 @@ private:
                 r.variableBase = &baseOf(i);
                 return;
             case OperandShape::NativeIndex:
-                if (condition != StepCondition::Operation && condition != StepCondition::Remainder &&
+                if (condition != StepCondition::Operation && condition != StepCondition::UnaryOperation &&
+                    condition != StepCondition::Remainder &&
                     condition != StepCondition::Multiplication && condition != StepCondition::Concatenation) {
                     const NativeHandler& native = program_.natives[static_cast<size_t>(operand(i))];
                     r.nativeFunction = native.function;

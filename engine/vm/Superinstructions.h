@@ -21,6 +21,7 @@ enum class StepCondition : uint8_t {
     HoldsBase,      // a variable whose base the record keeps, by its slot alone
     SameBase,       // a variable of the function and type of the row's HoldsBase step, by its slot
     Operation,      // an inline real operation of the row's family
+    UnaryOperation, // an inline one-operand real operation of the row's family
     Remainder,      // the inline remainder operation, whatever the row's family
     Multiplication, // the inline multiplication, whatever the row's family
     Concatenation,  // the native call of string concatenation
@@ -59,6 +60,8 @@ struct PatternStep {
     X(TestOuterOuter, NORV_COMPARISON_OPERATIONS)              \
     X(ReturnOperation, NORV_ARITHMETIC_OPERATIONS)             \
     X(RemainderByWhole, NORV_WITHOUT_OPERATION)                \
+    X(TestRemainderLocalLocal, NORV_COMPARISON_OPERATIONS)     \
+    X(UnaryLocal, NORV_UNARY_OPERATIONS)                       \
     X(AddLocalProductStore, NORV_STEP_OPERATIONS)              \
     X(AddLocalProduct, NORV_STEP_OPERATIONS)                   \
     X(LocalConstantOperation, NORV_FUSED_BINARY_OPERATIONS)    \
@@ -83,7 +86,8 @@ struct PatternStep {
     X(StoreElementPop, NORV_WITHOUT_OPERATION)                 \
     X(AppendConstant, NORV_WITHOUT_OPERATION)                  \
     X(AppendVariable, NORV_WITHOUT_OPERATION)                  \
-    X(ReturnLocal, NORV_WITHOUT_OPERATION)
+    X(ReturnLocal, NORV_WITHOUT_OPERATION)                     \
+    X(ReturnConstant, NORV_WITHOUT_OPERATION)
 
 #define NORV_FUSED_BINARY_OPERATIONS(X, extra) NORV_ARITHMETIC_OPERATIONS(X, extra) NORV_COMPARISON_OPERATIONS(X, extra)
 #define NORV_WITHOUT_OPERATION(X, extra) X(identity, extra)
@@ -177,6 +181,11 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         of({{CallNativeReal, Operation}, {ReturnReal, FromLight}}),
         // i % 7
         of({{LoadReal, LocalVariable}, {PushReal, WholeDivisor}, {CallNativeReal, Remainder}}),
+        // if (x % i == 0)
+        of({{LoadReal, LocalVariable}, {LoadReal, LocalVariable}, {CallNativeReal, Remainder}, {PushReal},
+            {CallNativeReal, Operation}, {JumpIfFalse, ForwardJump}}),
+        // sqrt(d)
+        of({{LoadReal, LocalVariable}, {CallNativeReal, UnaryOperation}}),
         // s = ... + a * b; as a statement
         of({{LoadReal, LocalVariable}, {LoadReal, LocalVariable}, {CallNativeReal, Multiplication},
             {CallNativeReal, Operation}, {StoreReal, LocalVariable}, {PopReal}}),
@@ -234,6 +243,8 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         of({{LoadString}, {CallNativeString, Concatenation}}),
         // return n
         of({{LoadReal, LocalVariable}, {ReturnReal, FromLight}}),
+        // return 0
+        of({{PushReal}, {ReturnReal, FromLight}}),
     };
 }();
 
@@ -249,14 +260,13 @@ constexpr uint32_t stepOffset(Superinstruction s, int k) {
 
 constexpr uint32_t byteLength(Superinstruction s) { return stepOffset(s, patternOf(s).length); }
 
-// What a step does to the height of the real stack, for the instructions patterns use (binary
-// operations only: no row takes a unary one).
+// What a step does to the height of the real stack, for the instructions patterns use.
 constexpr int realStackEffect(PatternStep step) {
     switch (step.op) {
         case OpCode::LoadReal:
         case OpCode::PushReal: return 1;
         case OpCode::IndexRealArray: return step.condition == StepCondition::KeepsIndex ? 1 : 0;
-        case OpCode::CallNativeReal:
+        case OpCode::CallNativeReal: return step.condition == StepCondition::UnaryOperation ? 0 : -1;
         case OpCode::PopReal:
         case OpCode::JumpIfFalse:
         case OpCode::StoreRealArrayElement:
@@ -303,6 +313,9 @@ static_assert(realStackEffect(Superinstruction::UpdateElementByElementProduct) =
 static_assert(realStackEffect(Superinstruction::AddLocalProductStore) == -1);
 static_assert(realStackEffect(Superinstruction::LocalOperationElement) == 1);
 static_assert(byteLength(Superinstruction::CallWithArgument) == 72);
+static_assert(realStackEffect(Superinstruction::UnaryLocal) == 1);
+static_assert(realStackEffect(Superinstruction::TestRemainderLocalLocal) == 0);
+static_assert(realStackEffect(Superinstruction::ReturnConstant) == 0);
 
 // A record keeps one variable base (Record::variableBase): a row may name at most one variable
 // that is not a real of the running function, besides the same one again or another of the
