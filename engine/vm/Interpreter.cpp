@@ -500,6 +500,8 @@ extra_ClearRealOuter:
     fused_##row##_##op : NORV_BRANCH(!Holds::op(NORV_LOCAL(0), r->constant));
 #define NORV_FUSED_TestLocalLocal(op, row) \
     fused_##row##_##op : NORV_BRANCH(!Holds::op(NORV_LOCAL(0), NORV_LOCAL(1)));
+#define NORV_FUSED_TestSquareLocal(op, row) \
+    fused_##row##_##op : NORV_BRANCH(!Holds::op(RealOperation::square(NORV_LOCAL(0)), NORV_LOCAL(1)));
 #define NORV_FUSED_TestConstant(op, row) \
     fused_##row##_##op : --top;           \
     NORV_BRANCH(!Holds::op(*top, r->constant));
@@ -658,6 +660,7 @@ extra_ClearRealOuter:
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestLocalConstant, TestLocalConstant)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestLocalLocal, TestLocalLocal)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestRemainderLocalLocal, TestRemainderLocalLocal)
+    NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestSquareLocal, TestSquareLocal)
     NORV_UNARY_OPERATIONS(NORV_FUSED_UnaryLocal, UnaryLocal)
     NORV_STEP_OPERATIONS(NORV_FUSED_AddLocalProduct, AddLocalProduct)
     NORV_FUSED_BINARY_OPERATIONS(NORV_FUSED_LocalConstantOperation, LocalConstantOperation)
@@ -756,6 +759,7 @@ fused_ReturnConstant_identity:
 #undef NORV_FUSED_TestLocalConstant
 #undef NORV_FUSED_TestLocalLocal
 #undef NORV_FUSED_TestRemainderLocalLocal
+#undef NORV_FUSED_TestSquareLocal
 #undef NORV_FUSED_UnaryLocal
 #undef NORV_FUSED_LocalConstantOperation
 #undef NORV_FUSED_AddLocalProduct

@@ -200,6 +200,7 @@ private:
                 return op != InlineOperation::count && inFamily(s, op);
             case StepCondition::Remainder: return inlineOperation(i) == InlineOperation::remainderOf;
             case StepCondition::Multiplication: return inlineOperation(i) == InlineOperation::multiply;
+            case StepCondition::Square: return inlineOperation(i) == InlineOperation::square;
             case StepCondition::Concatenation: return isConcatenation(i);
             case StepCondition::WholeDivisor: return RealOperation::isWholeDivisor(read<double>(at(i) + 12));
             case StepCondition::PopsIndex: return at(i)[12] != 0;
@@ -293,7 +294,8 @@ private:
             case OperandShape::NativeIndex:
                 if (condition != StepCondition::Operation && condition != StepCondition::UnaryOperation &&
                     condition != StepCondition::Remainder &&
-                    condition != StepCondition::Multiplication && condition != StepCondition::Concatenation) {
+                    condition != StepCondition::Multiplication && condition != StepCondition::Square &&
+                    condition != StepCondition::Concatenation) {
                     const NativeHandler& native = program_.natives[static_cast<size_t>(operand(i))];
                     r.nativeFunction = native.function;
                     r.nativeContext = native.context;

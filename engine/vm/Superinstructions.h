@@ -24,6 +24,7 @@ enum class StepCondition : uint8_t {
     UnaryOperation, // an inline one-operand real operation of the row's family
     Remainder,      // the inline remainder operation, whatever the row's family
     Multiplication, // the inline multiplication, whatever the row's family
+    Square,         // the inline square (sqr), whatever the row's family
     Concatenation,  // the native call of string concatenation
     WholeDivisor,   // a constant that is a whole number in [1, 2^31), a remainder's fast divisor
     PopsIndex,      // an Index instruction that removes its index
@@ -52,6 +53,7 @@ struct PatternStep {
     X(UpdateElementByElementProduct, NORV_STEP_OPERATIONS)     \
     X(TestLocalConstant, NORV_COMPARISON_OPERATIONS)           \
     X(TestLocalLocal, NORV_COMPARISON_OPERATIONS)              \
+    X(TestSquareLocal, NORV_COMPARISON_OPERATIONS)             \
     X(CallWithArgument, NORV_ARITHMETIC_OPERATIONS)            \
     X(CallWithLocal, NORV_WITHOUT_OPERATION)                   \
     X(AccumulateRemainderOuter, NORV_ACCUMULATING_OPERATIONS)  \
@@ -163,6 +165,9 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         // while (i < n)
         of({{LoadReal, LocalVariable}, {LoadReal, LocalVariable}, {CallNativeReal, Operation},
             {JumpIfFalse, ForwardJump}}),
+        // while (sqr(i) <= n)
+        of({{LoadReal, LocalVariable}, {CallNativeReal, Square}, {LoadReal, LocalVariable}, {CallNativeReal, Operation},
+            {JumpIfFalse, ForwardJump}}),
         // f(n - 1)
         of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {CallFunction, CallsLight}}),
         // f(n)
@@ -266,7 +271,8 @@ constexpr int realStackEffect(PatternStep step) {
         case OpCode::LoadReal:
         case OpCode::PushReal: return 1;
         case OpCode::IndexRealArray: return step.condition == StepCondition::KeepsIndex ? 1 : 0;
-        case OpCode::CallNativeReal: return step.condition == StepCondition::UnaryOperation ? 0 : -1;
+        case OpCode::CallNativeReal:
+            return step.condition == StepCondition::UnaryOperation || step.condition == StepCondition::Square ? 0 : -1;
         case OpCode::PopReal:
         case OpCode::JumpIfFalse:
         case OpCode::StoreRealArrayElement:
@@ -316,6 +322,7 @@ static_assert(byteLength(Superinstruction::CallWithArgument) == 72);
 static_assert(realStackEffect(Superinstruction::UnaryLocal) == 1);
 static_assert(realStackEffect(Superinstruction::TestRemainderLocalLocal) == 0);
 static_assert(realStackEffect(Superinstruction::ReturnConstant) == 0);
+static_assert(realStackEffect(Superinstruction::TestSquareLocal) == 0);
 
 // A record keeps one variable base (Record::variableBase): a row may name at most one variable
 // that is not a real of the running function, besides the same one again or another of the
