@@ -567,6 +567,25 @@ extra_ClearRealOuter:
     NORV_UPDATE_ELEMENT_WHOLE(op, row, NORV_LOCAL(2) * factor * base[r->sixthOperand], 11)
 #define NORV_FUSED_UpdateElementByElementProduct(op, row) \
     NORV_UPDATE_ELEMENT_WHOLE(op, row, NORV_LOCAL(2) * factor, 9)
+// s op= a[i][k] * b[k][j]; as a whole: neither matrix nor row goes on its stack, and the
+// indices are converted in the order the plain code converts them.
+#define NORV_FUSED_AccumulateMatrixProduct(op, row)                                          \
+    fused_##row##_##op : {                                                                   \
+        const RealArray2D* left = variable<Type::RealArray2D>(*this, *r, 1);                 \
+        size_t i, k;                                                                         \
+        NORV_INDEX(i, NORV_LOCAL(2), left->items.size(), stepOffset(Superinstruction::row, 3), checkedStrictIndex); \
+        const RealArray* leftRow = left->items[i];                                           \
+        NORV_INDEX(k, NORV_LOCAL(3), leftRow->items.size(), stepOffset(Superinstruction::row, 5), checkedIndex); \
+        const RealArray2D* right = variable<Type::RealArray2D>(*this, *r, 4);                \
+        NORV_INDEX(i, base[r->sixthOperand], right->items.size(), stepOffset(Superinstruction::row, 8), \
+                   checkedStrictIndex);                                                      \
+        const RealArray* rightRow = right->items[i];                                         \
+        size_t j;                                                                            \
+        NORV_INDEX(j, base[r->seventhOperand], rightRow->items.size(), stepOffset(Superinstruction::row, 10), \
+                   checkedIndex);                                                            \
+        NORV_LOCAL(0) = RealOperation::op(NORV_LOCAL(0), leftRow->items[k] * rightRow->items[j]); \
+        NORV_NEXT();                                                                         \
+    }
 #define NORV_FUSED_AddLocalProductStore(op, row)                                                 \
     fused_##row##_##op : NORV_LOCAL(2) = RealOperation::op(*--top, NORV_LOCAL(0) * NORV_LOCAL(1)); \
     NORV_NEXT();
@@ -656,6 +675,7 @@ extra_ClearRealOuter:
     NORV_STEP_OPERATIONS(NORV_FUSED_UpdateElementByScaledElement, UpdateElementByScaledElement)
     NORV_STEP_OPERATIONS(NORV_FUSED_UpdateElementByScaledElementWhole, UpdateElementByScaledElementWhole)
     NORV_STEP_OPERATIONS(NORV_FUSED_UpdateElementByElementProduct, UpdateElementByElementProduct)
+    NORV_STEP_OPERATIONS(NORV_FUSED_AccumulateMatrixProduct, AccumulateMatrixProduct)
     NORV_STEP_OPERATIONS(NORV_FUSED_AddLocalProductStore, AddLocalProductStore)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestLocalConstant, TestLocalConstant)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestLocalLocal, TestLocalLocal)
@@ -755,6 +775,7 @@ fused_ReturnConstant_identity:
 #undef NORV_FUSED_UpdateElementByScaledElementWhole
 #undef NORV_FUSED_UpdateElementByElementProduct
 #undef NORV_UPDATE_ELEMENT_WHOLE
+#undef NORV_FUSED_AccumulateMatrixProduct
 #undef NORV_FUSED_AddLocalProductStore
 #undef NORV_FUSED_TestLocalConstant
 #undef NORV_FUSED_TestLocalLocal

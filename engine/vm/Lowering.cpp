@@ -56,15 +56,27 @@ constexpr size_t orderedOperands(Superinstruction s) {
     }
     return n;
 }
-// A sixth operand takes the place of the jump target, so a row with one has no jump or call.
+// Whether a step's native call runs inline (its record keeps no native handler).
+constexpr bool runsInline(StepCondition condition) {
+    return condition == StepCondition::Operation || condition == StepCondition::UnaryOperation ||
+           condition == StepCondition::Remainder || condition == StepCondition::Multiplication ||
+           condition == StepCondition::Square || condition == StepCondition::Concatenation;
+}
+// A sixth operand takes the place of the jump target, so a row with one has no jump or call; a
+// seventh takes the place of the constant, so a row with one also has no constant and no native
+// call that does not run inline.
 constexpr bool operandsFit(Superinstruction s) {
     size_t n = orderedOperands(s);
     if (n <= std::size(Record{}.operands)) return true;
     for (int k = 0; k < patternOf(s).length; ++k) {
-        OperandShape shape = shapeOf(patternOf(s).steps[static_cast<size_t>(k)].op);
+        PatternStep step = patternOf(s).steps[static_cast<size_t>(k)];
+        OperandShape shape = shapeOf(step.op);
         if (shape == OperandShape::RelativeOffset || shape == OperandShape::FunctionIndex) return false;
+        bool holdsConstant = shape == OperandShape::RealConstant ||
+                             (shape == OperandShape::NativeIndex && !runsInline(step.condition));
+        if (holdsConstant && n > std::size(Record{}.operands) + 1) return false;
     }
-    return n == std::size(Record{}.operands) + 1;
+    return n <= std::size(Record{}.operands) + 2;
 }
 static_assert([] {
     for (int row = 0; row < SUPERINSTRUCTION_COUNT; ++row)
@@ -273,8 +285,10 @@ private:
     static void put(Record& r, int& n, int32_t value) {
         if (n < static_cast<int>(std::size(r.operands)))
             r.operands[n] = value;
-        else
+        else if (n == static_cast<int>(std::size(r.operands)))
             r.sixthOperand = value;
+        else
+            r.seventhOperand = value;
         ++n;
     }
 
@@ -292,10 +306,7 @@ private:
                 r.variableBase = &baseOf(i);
                 return;
             case OperandShape::NativeIndex:
-                if (condition != StepCondition::Operation && condition != StepCondition::UnaryOperation &&
-                    condition != StepCondition::Remainder &&
-                    condition != StepCondition::Multiplication && condition != StepCondition::Square &&
-                    condition != StepCondition::Concatenation) {
+                if (!runsInline(condition)) {
                     const NativeHandler& native = program_.natives[static_cast<size_t>(operand(i))];
                     r.nativeFunction = native.function;
                     r.nativeContext = native.context;

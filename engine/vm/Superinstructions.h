@@ -51,6 +51,7 @@ struct PatternStep {
     X(UpdateElementByScaledElement, NORV_STEP_OPERATIONS)      \
     X(UpdateElementByScaledElementWhole, NORV_STEP_OPERATIONS) \
     X(UpdateElementByElementProduct, NORV_STEP_OPERATIONS)     \
+    X(AccumulateMatrixProduct, NORV_STEP_OPERATIONS)           \
     X(TestLocalConstant, NORV_COMPARISON_OPERATIONS)           \
     X(TestLocalLocal, NORV_COMPARISON_OPERATIONS)              \
     X(TestSquareLocal, NORV_COMPARISON_OPERATIONS)             \
@@ -107,7 +108,7 @@ inline constexpr int SUPERINSTRUCTION_COUNT = 0
 #undef NORV_ROW_COUNT
     ;
 
-inline constexpr int MAX_PATTERN_LENGTH = 13;
+inline constexpr int MAX_PATTERN_LENGTH = 15;
 
 // A row's pattern; steps past `length` are unused.
 struct Pattern {
@@ -160,6 +161,12 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
             {LoadRealArray, SameBase}, {LoadReal, LocalVariable}, {IndexRealArray, PopsIndex},
             {CallNativeReal, Multiplication}, {CallNativeReal, Operation}, {StoreRealArrayElement, SameVariable},
             {PopReal}}),
+        // s += a[i][k] * b[k][j]; as a whole, a and b both globals (or both of one function)
+        of({{LoadReal, LocalVariable}, {LoadRealArray2D, HoldsBase}, {LoadReal, LocalVariable},
+            {IndexRealArray2D, PopsIndex}, {LoadReal, LocalVariable}, {IndexRealArray, PopsIndex},
+            {LoadRealArray2D, SameBase}, {LoadReal, LocalVariable}, {IndexRealArray2D, PopsIndex},
+            {LoadReal, LocalVariable}, {IndexRealArray, PopsIndex}, {CallNativeReal, Multiplication},
+            {CallNativeReal, Operation}, {StoreReal, SameVariable}, {PopReal}}),
         // while (i < c)
         of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {JumpIfFalse, ForwardJump}}),
         // while (i < n)
@@ -323,6 +330,7 @@ static_assert(realStackEffect(Superinstruction::UnaryLocal) == 1);
 static_assert(realStackEffect(Superinstruction::TestRemainderLocalLocal) == 0);
 static_assert(realStackEffect(Superinstruction::ReturnConstant) == 0);
 static_assert(realStackEffect(Superinstruction::TestSquareLocal) == 0);
+static_assert(realStackEffect(Superinstruction::AccumulateMatrixProduct) == 0);
 
 // A record keeps one variable base (Record::variableBase): a row may name at most one variable
 // that is not a real of the running function, besides the same one again or another of the

@@ -95,6 +95,8 @@ TEST(Superinstructions, EachRowIsFormedWhereItsPatternStands) {
         {Superinstruction::ReturnOperation, "function real f(real n) { return n * (n + 1); } f(1);"},
         {Superinstruction::ReturnConstant, "function real f(real n) { if (n < 2) return 1; return n; } f(1);"},
         {Superinstruction::TestRemainderLocalLocal, "real x, i; if (x % i == 0) x = 1;"},
+        {Superinstruction::AccumulateMatrixProduct,
+         "real[][] a, b; real i, j, k, s; a = [[1]]; b = [[2]]; s += a[i][k] * b[k][j];"},
         {Superinstruction::TestSquareLocal, "real i, x; while (sqr(i) <= x) i += 1;"},
         {Superinstruction::UnaryLocal, "real x, d; x = 2 / (d * sqrt(d));"},
     };
