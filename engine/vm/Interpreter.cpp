@@ -2,6 +2,7 @@
 #include "engine/vm/ElementAccess.h"
 #include "engine/vm/Lowering.h"
 #include "engine/vm/RealOperations.h"
+#include "engine/vm/StringOperations.h"
 #include "engine/vm/Superinstructions.h"
 #include "engine/vm/ValueStacks.h"
 #include "engine/vm/VirtualMachine.h"
@@ -49,6 +50,12 @@ template <TypeCode T>
         assign(cell, value);
     else
         cell = value;
+}
+
+// x = ...; as a statement: the value moves from its stack into the variable.
+template <TypeCode T>
+[[gnu::noinline]] void storePopped(VirtualMachine& vm, const Record& r) {
+    variable<T>(vm, r) = stackOf<T>(vm).pop();
 }
 
 // Whether a real counts as false for JumpIfFalse: below 0.5; NaN is not, and does not jump.
@@ -735,7 +742,13 @@ fused_RemainderByWhole_identity:
     NORV_PUSH(RealOperation::remainderByWhole(NORV_LOCAL(0), r->constant));
     NORV_NEXT();
 // String concatenation with its right operand taken where it lies, not pushed first; a failure
-// is the concatenation's.
+// is the concatenation's, or the load's.
+fused_LoadAppendConstant_identity:
+    executing = code + r->offset;
+    load<Type::String>(*this, *r);
+    executing = code + r->offset + stepOffset(Superinstruction::LoadAppendConstant, 2);
+    stringStack.top().append(stringConstants[r->operands[2]]);
+    NORV_NEXT();
 fused_AppendConstant_identity:
     executing = code + r->offset + stepOffset(Superinstruction::AppendConstant, 1);
     stringStack.top().append(stringConstants[r->operands[0]]);
@@ -744,6 +757,12 @@ fused_AppendVariable_identity:
     executing = code + r->offset + stepOffset(Superinstruction::AppendVariable, 1);
     stringStack.top().append(variable<Type::String>(*this, *r));
     NORV_NEXT();
+// The concatenation of two strings on the stack, without the save and reload of the real
+// stack that a native call makes.
+fused_Concatenate_identity:
+    NORV_OFF_REALS(concatenateStrings(*this, nullptr));
+fused_StorePopString_identity:
+    NORV_OFF_REALS(storePopped<Type::String>(*this, *r));
 // a[i] = c; and a[i] = ...; as statements: the value and the index leave the stack.
 fused_StoreElementConstant_identity: {
     RealArray*& array = variable<Type::RealArray>(*this, *r, 1);

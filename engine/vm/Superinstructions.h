@@ -87,8 +87,11 @@ struct PatternStep {
     X(StorePop, NORV_WITHOUT_OPERATION)                        \
     X(StoreElementConstant, NORV_WITHOUT_OPERATION)            \
     X(StoreElementPop, NORV_WITHOUT_OPERATION)                 \
+    X(LoadAppendConstant, NORV_WITHOUT_OPERATION)              \
     X(AppendConstant, NORV_WITHOUT_OPERATION)                  \
     X(AppendVariable, NORV_WITHOUT_OPERATION)                  \
+    X(Concatenate, NORV_WITHOUT_OPERATION)                     \
+    X(StorePopString, NORV_WITHOUT_OPERATION)                  \
     X(ReturnLocal, NORV_WITHOUT_OPERATION)                     \
     X(ReturnConstant, NORV_WITHOUT_OPERATION)
 
@@ -249,10 +252,16 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         of({{LoadReal, LocalVariable}, {PushReal}, {StoreRealArrayElement}, {PopReal}}),
         // a[i] = ...; as a statement
         of({{StoreRealArrayElement}, {PopReal}}),
+        // s + " "
+        of({{LoadString}, {PushString}, {CallNativeString, Concatenation}}),
         // ... + " "
         of({{PushString}, {CallNativeString, Concatenation}}),
         // ... + s
         of({{LoadString}, {CallNativeString, Concatenation}}),
+        // ... + ...
+        of({{CallNativeString, Concatenation}}),
+        // s = ...; as a statement
+        of({{StoreString}, {PopString}}),
         // return n
         of({{LoadReal, LocalVariable}, {ReturnReal, FromLight}}),
         // return 0
