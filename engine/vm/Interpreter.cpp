@@ -173,11 +173,17 @@ void VirtualMachine::interpret(const Record* start, bool checkFirst) {
 
 #define NORV_RELOAD()                                                \
     do {                                                             \
+        frame = &frames.top();                                       \
+        lastFrame = frames.data() + frames.capacity() - 1;           \
+        NORV_RELOAD_REALS();                                         \
+    } while (0)
+// After a handler that may have moved the real stack but pushed or popped no frame: every one
+// but the calls and returns (a host function cannot call back into a running script).
+#define NORV_RELOAD_REALS()                                          \
+    do {                                                             \
         items = realStack.data();                                    \
         top = items + realStack.size();                              \
         end = items + realStack.capacity();                          \
-        frame = &frames.top();                                       \
-        lastFrame = frames.data() + frames.capacity() - 1;           \
         base = items + frame->realBase;                              \
     } while (0)
 #define NORV_SAVE() realStack.setSize(static_cast<uint32_t>(top - items))
@@ -233,7 +239,7 @@ void VirtualMachine::interpret(const Record* start, bool checkFirst) {
     NORV_SAVE();                          \
     executing = code + r->offset;         \
     __VA_ARGS__;                          \
-    NORV_RELOAD();                        \
+    NORV_RELOAD_REALS();                  \
     NORV_NEXT()
 // Runs a handler that touches neither the real stack nor anything that could move it.
 #define NORV_OFF_REALS(...)       \
@@ -839,6 +845,7 @@ fused_ReturnConstant_identity:
 #undef NORV_NEXT
 #undef NORV_DISPATCH
 #undef NORV_SAVE
+#undef NORV_RELOAD_REALS
 #undef NORV_RELOAD
 }
 
