@@ -217,6 +217,21 @@ void VirtualMachine::interpret(const Record* start, bool checkFirst) {
     frame->realBase = static_cast<int32_t>(base - items);    \
     top += (call)->callee.locals;                            \
     r = (call)->target
+// The return from a light function drops its reals by moving the top down to its window; a
+// real result goes where the window began, below the old top, so it needs no room.
+#define NORV_LEAVE_LIGHT()             \
+    top = base;                        \
+    r = frame->returnTo;               \
+    --frame;                           \
+    frames.setSize(frames.size() - 1); \
+    base = items + frame->realBase
+#define NORV_RETURN_REAL_LIGHT(value) \
+    {                                 \
+        double result = (value);      \
+        NORV_LEAVE_LIGHT();           \
+        *top++ = result;              \
+        NORV_DISPATCH();              \
+    }
 // The call of a light function by call record `r`, at bytecode instruction `at`.
 #define NORV_CALL_LIGHT(at)                                              \
     NORV_TICK(r->operands[3], at);                                       \
@@ -424,24 +439,11 @@ op_JumpIfFalse:
 extra_EndRun:
     NORV_SAVE();
     return;
-// The return from a light function drops its reals by moving the top down to its window; a
-// real result goes where the window began, below the old top, so it needs no room.
-#define NORV_LEAVE_LIGHT()                         \
-    top = base;                                    \
-    r = frame->returnTo;                           \
-    --frame;                                       \
-    frames.setSize(frames.size() - 1);             \
-    base = items + frame->realBase
 extra_ReturnVoidLight:
     NORV_LEAVE_LIGHT();
     NORV_DISPATCH();
-extra_ReturnRealLight: {
-    double result = top[-1];
-    NORV_LEAVE_LIGHT();
-    *top++ = result;
-    NORV_DISPATCH();
-}
-#undef NORV_LEAVE_LIGHT
+extra_ReturnRealLight:
+    NORV_RETURN_REAL_LIGHT(top[-1]);
 op_ReturnVoid:
     NORV_SAVE();
     r = leaveFunction();
@@ -642,10 +644,8 @@ extra_ClearRealOuter:
     NORV_NEXT();
 #define NORV_FUSED_TestOuterOuter(op, row) \
     fused_##row##_##op : NORV_BRANCH(!Holds::op(NORV_OUTER(0), NORV_OUTER(2)));
-#define NORV_FUSED_ReturnOperation(op, row)                  \
-    fused_##row##_##op : --top;                              \
-    top[-1] = RealOperation::op(top[-1], top[0]);            \
-    goto extra_ReturnRealLight;
+#define NORV_FUSED_ReturnOperation(op, row) \
+    fused_##row##_##op : NORV_RETURN_REAL_LIGHT(RealOperation::op(top[-2], top[-1]));
 #define NORV_FUSED_ElementsOperation(op, row)                                                            \
     fused_##row##_##op : {                                                                              \
         const RealArray* array = variable<Type::RealArray>(*this, *r);                                   \
@@ -788,11 +788,9 @@ fused_CallWithLocal_identity:
     NORV_PUSH(NORV_LOCAL(0));
     NORV_CALL_LIGHT(code + r->offset + stepOffset(Superinstruction::CallWithLocal, 1));
 fused_ReturnLocal_identity:
-    NORV_PUSH(NORV_LOCAL(0));
-    goto extra_ReturnRealLight;
+    NORV_RETURN_REAL_LIGHT(NORV_LOCAL(0));
 fused_ReturnConstant_identity:
-    NORV_PUSH(r->constant);
-    goto extra_ReturnRealLight;
+    NORV_RETURN_REAL_LIGHT(r->constant);
 
 #undef NORV_FUSED_StepLocal
 #undef NORV_FUSED_UpdateElementByProduct
@@ -839,6 +837,8 @@ fused_ReturnConstant_identity:
 #undef NORV_THROUGH_STACKS
 #undef NORV_BRANCH
 #undef NORV_CALL_LIGHT
+#undef NORV_RETURN_REAL_LIGHT
+#undef NORV_LEAVE_LIGHT
 #undef NORV_ENTER_LIGHT
 #undef NORV_TICK
 #undef NORV_PUSH
