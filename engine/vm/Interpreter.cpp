@@ -37,7 +37,7 @@ template <TypeCode T>
 
 template <TypeCode T>
 [[gnu::noinline]] void load(VirtualMachine& vm, const Record& r) {
-    pushCopy<T>(vm, variable<T>(vm, r));
+    stackOf<T>(vm).pushCopyOf(static_cast<uint32_t>(*r.variableBase + r.operands[0]));
 }
 
 // The value stays on its stack: assignment is an expression. Storing a cell into itself is
