@@ -109,13 +109,13 @@ public:
         scan();
         describeVariables();
         lowered_.records.reserve(instructions_.size());
-        std::vector<uint32_t> recordOf(instructions_.size(), UINT32_MAX);
+        recordOf_.assign(instructions_.size(), UINT32_MAX);
         for (size_t i = 0; i < instructions_.size();) {
-            recordOf[i] = static_cast<uint32_t>(lowered_.records.size());
+            recordOf_[i] = static_cast<uint32_t>(lowered_.records.size());
             i += emit(i);
         }
-        resolveJumps(recordOf);
-        describeFunctions(recordOf);
+        resolveJumps();
+        describeFunctions();
         return std::move(lowered_);
     }
 
@@ -179,6 +179,15 @@ private:
         return inlineOperationOf(program_.natives[static_cast<size_t>(operand(i))]);
     }
 
+    // Whether jump `i` (back) lands on a record with handler `test` whose variable is the local
+    // real in `slot`. The target's record is made already, the jump being a backward one.
+    bool jumpsOntoTest(size_t i, uint32_t test, int32_t slot) const {
+        uint32_t target = recordOf_[instructions_[i].targetIndex];
+        if (target == UINT32_MAX) return false;
+        const Record& r = lowered_.records[target];
+        return r.handler.id == test && r.operands[0] == slot;
+    }
+
     // Whether row `s` matches at instruction `first`; `op` gets its operation.
     bool matches(Superinstruction s, size_t first, InlineOperation& op) const {
         const Pattern& pattern = patternOf(s);
@@ -219,6 +228,13 @@ private:
             case StepCondition::KeepsIndex: return at(i)[12] == 0;
             case StepCondition::ForwardJump: return operand(i) > 0;
             case StepCondition::BackwardJump: return operand(i) <= 0;
+            case StepCondition::OntoTestUnderLocal:
+                return operand(i) <= 0 && jumpsOntoTest(i, HandlerId::of(Superinstruction::TestLocalLocal, InlineOperation::less),
+                                                        operand(first));
+            case StepCondition::OntoTestUnderConstant:
+                return operand(i) <= 0 &&
+                       jumpsOntoTest(i, HandlerId::of(Superinstruction::TestLocalConstant, InlineOperation::less),
+                                     operand(first));
             case StepCondition::FromLight: return returnsFromLight(i);
             case StepCondition::CallsLight: return callsLight(i);
         }
@@ -328,8 +344,8 @@ private:
         }
     }
 
-    void resolveJumps(const std::vector<uint32_t>& recordOf) {
-        for (auto [record, target] : jumps_) lowered_.records[record].target = &lowered_.records[recordOf[target]];
+    void resolveJumps() {
+        for (auto [record, target] : jumps_) lowered_.records[record].target = &lowered_.records[recordOf_[target]];
     }
 
     // Most functions keep all their variables in reals; their calls and returns can leave the
@@ -353,16 +369,16 @@ private:
         }
     }
 
-    void describeFunctions(const std::vector<uint32_t>& recordOf) {
+    void describeFunctions() {
         const auto& infos = program_.functionInfos;
         for (size_t i = 0; i < instructions_.size(); ++i) {
             FunctionFacts& facts = lowered_.functions[static_cast<size_t>(instructions_[i].function)];
             if (instructions_[i].offset == static_cast<uint32_t>(infos[static_cast<size_t>(instructions_[i].function)].codeOffset))
-                facts.entry = &lowered_.records[recordOf[i]];
+                facts.entry = &lowered_.records[recordOf_[i]];
             facts.instructions += 1;
             if (pushesReal(instructions_[i].op)) facts.realRoom += 1;
             if (instructions_[i].op == OpCode::ReturnVoid && instructions_[i].function == 0)
-                lowered_.mainEnd = &lowered_.records[recordOf[i]];
+                lowered_.mainEnd = &lowered_.records[recordOf_[i]];
         }
         for (size_t call : calls_) {
             Record& r = lowered_.records[call];
@@ -381,6 +397,7 @@ private:
     const FunctionInfo* functions_;
     bool fusion_;
     std::vector<Instruction> instructions_;
+    std::vector<uint32_t> recordOf_;  // the record each instruction starts, if it starts one
     std::vector<std::pair<size_t, uint32_t>> jumps_;  // record, instruction it lands on
     std::vector<size_t> calls_;                       // records of calls of script functions
     LoweredCode lowered_;

@@ -31,6 +31,8 @@ enum class StepCondition : uint8_t {
     KeepsIndex,     // an Index instruction that leaves its index for an element store
     ForwardJump,    // a jump that does not go back (backward jumps check the clock)
     BackwardJump,   // a jump back: the clock's check
+    OntoTestUnderLocal,    // a jump back onto the record of `v < n` (TestLocalLocal), v the first step's
+    OntoTestUnderConstant, // a jump back onto the record of `v < c` (TestLocalConstant), v the first step's
     FromLight,      // a return from a light function (FunctionFacts)
     CallsLight,     // a call of a light function
 };
@@ -43,6 +45,8 @@ struct PatternStep {
 // Rows: name and the family of inline operations it is instantiated for (one handler per
 // member); rows without an operation are instantiated once, under identity.
 #define NORV_SUPERINSTRUCTIONS(X)                              \
+    X(StepAndLoopUnderLocal, NORV_STEP_OPERATIONS)             \
+    X(StepAndLoopUnderConstant, NORV_STEP_OPERATIONS)          \
     X(StepAndLoop, NORV_STEP_OPERATIONS)                       \
     X(StepByLocalAndLoop, NORV_STEP_OPERATIONS)                \
     X(AccumulateRemainder, NORV_ACCUMULATING_OPERATIONS)       \
@@ -135,6 +139,12 @@ using enum StepCondition;
 inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
     using namespace PatternBuilding;
     return std::array<Pattern, SUPERINSTRUCTION_COUNT>{
+        // a for loop's step and its jump back onto its test i < n, which it runs itself
+        of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {StoreReal, SameVariable},
+            {PopReal}, {Jump, OntoTestUnderLocal}}),
+        // a for loop's step and its jump back onto its test i < c, which it runs itself
+        of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {StoreReal, SameVariable},
+            {PopReal}, {Jump, OntoTestUnderConstant}}),
         // a for loop's step and its jump back
         of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {StoreReal, SameVariable},
             {PopReal}, {Jump, BackwardJump}}),

@@ -47,7 +47,9 @@ struct RowCase {
 // every instruction becomes a record of its own.
 TEST(Superinstructions, EachRowIsFormedWhereItsPatternStands) {
     const RowCase cases[] = {
-        {Superinstruction::StepAndLoop, "real i; for (i = 0; i < 3; i += 1) {}"},
+        {Superinstruction::StepAndLoop, "real i; for (i = 0; i <= 3; i += 1) {}"},
+        {Superinstruction::StepAndLoopUnderConstant, "real i; for (i = 0; i < 3; i += 1) {}"},
+        {Superinstruction::StepAndLoopUnderLocal, "real i, n; n = 3; for (i = 0; i < n; i += 1) {}"},
         {Superinstruction::AccumulateRemainder, "real i, s; s += i % 7;"},
         {Superinstruction::StepLocal, "real i; i += 1;"},
         {Superinstruction::TestLocalConstant, "real i; while (i < 3) i += 1;"},
