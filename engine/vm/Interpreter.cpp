@@ -686,8 +686,9 @@ extra_ClearRealOuter:
         NORV_PUSH(RealOperation::op(NORV_LOCAL(0), array->items[i]));                                    \
         NORV_NEXT();                                                                                     \
     }
-#define NORV_FUSED_TestRemainderLocalLocal(op, row) \
-    fused_##row##_##op : NORV_BRANCH(!Holds::op(RealOperation::remainderOf(NORV_LOCAL(0), NORV_LOCAL(1)), r->constant));
+#define NORV_FUSED_TestRemainderLocalLocal(op, row)                                    \
+    fused_##row##_##op : NORV_BRANCH(                                                  \
+        !Holds::op(RealOperation::remainderOf(NORV_LOCAL(0), NORV_LOCAL(1)), r->constant));
 #define NORV_FUSED_UnaryLocal(op, row)                          \
     fused_##row##_##op : NORV_PUSH(RealOperation::op(NORV_LOCAL(0))); \
     NORV_NEXT();

@@ -186,8 +186,8 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         of({{LoadReal, LocalVariable}, {LoadReal, LocalVariable}, {CallNativeReal, Operation},
             {JumpIfFalse, ForwardJump}}),
         // while (sqr(i) <= n)
-        of({{LoadReal, LocalVariable}, {CallNativeReal, Square}, {LoadReal, LocalVariable}, {CallNativeReal, Operation},
-            {JumpIfFalse, ForwardJump}}),
+        of({{LoadReal, LocalVariable}, {CallNativeReal, Square}, {LoadReal, LocalVariable},
+            {CallNativeReal, Operation}, {JumpIfFalse, ForwardJump}}),
         // f(n - 1)
         of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {CallFunction, CallsLight}}),
         // f(n)
