@@ -496,14 +496,19 @@ extra_ClearRealOuter:
 // step that raised them.
 // The step of a for loop whose jump back lands on its test `i < bound` (a TestLocalLocal or
 // TestLocalConstant record): the test runs here, from the record it would have run in, and the
-// loop goes on at the record after it or leaves for the test's target.
+// loop goes on at the record after it or leaves for the test's target (a branch with a dispatch
+// on each side, as NORV_BRANCH).
 #define NORV_STEP_TEST_AND_LOOP(op, row, bound)                                         \
     fused_##row##_##op : {                                                              \
         double v = RealOperation::op(NORV_LOCAL(0), r->constant);                       \
         NORV_LOCAL(0) = v;                                                              \
         NORV_TICK(r->operands[3], code + r->target->offset);                            \
         const Record* test = r->target;                                                 \
-        r = v < (bound) ? test + 1 : test->target;                                      \
+        if (v < (bound)) {                                                              \
+            r = test + 1;                                                               \
+            NORV_DISPATCH();                                                            \
+        }                                                                               \
+        r = test->target;                                                               \
         NORV_DISPATCH();                                                                \
     }
 #define NORV_FUSED_StepAndLoopUnderLocal(op, row) NORV_STEP_TEST_AND_LOOP(op, row, base[test->operands[1]])
