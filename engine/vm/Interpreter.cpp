@@ -495,24 +495,26 @@ extra_ClearRealOuter:
 // family). Operands come in the order the row's steps name them; errors are reported at the
 // step that raised them.
 // The step of a for loop whose jump back lands on its test `i < bound` (a TestLocalLocal or
-// TestLocalConstant record): the test runs here, from the record it would have run in, and the
-// loop goes on at the record after it or leaves for the test's target (a branch with a dispatch
-// on each side, as NORV_BRANCH).
-#define NORV_STEP_TEST_AND_LOOP(op, row, bound)                                         \
+// TestLocalConstant record) or `sqr(i) <= bound` (TestSquareLocal): the test runs here, from
+// the record it would have run in, and the loop goes on at the record after it or leaves for the
+// test's target (a branch with a dispatch on each side, as NORV_BRANCH).
+#define NORV_STEP_TEST_AND_LOOP(op, row, holds)                                         \
     fused_##row##_##op : {                                                              \
         double v = RealOperation::op(NORV_LOCAL(0), r->constant);                       \
         NORV_LOCAL(0) = v;                                                              \
         NORV_TICK(r->operands[3], code + r->target->offset);                            \
         const Record* test = r->target;                                                 \
-        if (v < (bound)) {                                                              \
+        if (holds) {                                                                    \
             r = test + 1;                                                               \
             NORV_DISPATCH();                                                            \
         }                                                                               \
         r = test->target;                                                               \
         NORV_DISPATCH();                                                                \
     }
-#define NORV_FUSED_StepAndLoopUnderLocal(op, row) NORV_STEP_TEST_AND_LOOP(op, row, base[test->operands[1]])
-#define NORV_FUSED_StepAndLoopUnderConstant(op, row) NORV_STEP_TEST_AND_LOOP(op, row, test->constant)
+#define NORV_FUSED_StepAndLoopUnderLocal(op, row) NORV_STEP_TEST_AND_LOOP(op, row, v < base[test->operands[1]])
+#define NORV_FUSED_StepAndLoopUnderConstant(op, row) NORV_STEP_TEST_AND_LOOP(op, row, v < test->constant)
+#define NORV_FUSED_StepAndLoopWhileSquareFits(op, row) \
+    NORV_STEP_TEST_AND_LOOP(op, row, RealOperation::square(v) <= base[test->operands[1]])
 #define NORV_FUSED_StepAndLoop(op, row)                                                 \
     fused_##row##_##op : NORV_LOCAL(0) = RealOperation::op(NORV_LOCAL(0), r->constant); \
     NORV_TICK(r->operands[3], code + r->target->offset);                                \
@@ -702,6 +704,7 @@ extra_ClearRealOuter:
     NORV_BRANCH(!Holds::op(top[0], top[1]));
     NORV_STEP_OPERATIONS(NORV_FUSED_StepAndLoopUnderLocal, StepAndLoopUnderLocal)
     NORV_STEP_OPERATIONS(NORV_FUSED_StepAndLoopUnderConstant, StepAndLoopUnderConstant)
+    NORV_STEP_OPERATIONS(NORV_FUSED_StepAndLoopWhileSquareFits, StepAndLoopWhileSquareFits)
     NORV_STEP_OPERATIONS(NORV_FUSED_StepAndLoop, StepAndLoop)
     NORV_STEP_OPERATIONS(NORV_FUSED_StepByLocalAndLoop, StepByLocalAndLoop)
     NORV_ACCUMULATING_OPERATIONS(NORV_FUSED_AccumulateRemainder, AccumulateRemainder)
@@ -845,6 +848,7 @@ fused_ReturnConstant_identity:
 #undef NORV_FUSED_OperationStoreOuter
 #undef NORV_FUSED_StepAndLoopUnderLocal
 #undef NORV_FUSED_StepAndLoopUnderConstant
+#undef NORV_FUSED_StepAndLoopWhileSquareFits
 #undef NORV_STEP_TEST_AND_LOOP
 #undef NORV_FUSED_StepAndLoop
 #undef NORV_FUSED_StepByLocalAndLoop

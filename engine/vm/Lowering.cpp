@@ -179,13 +179,15 @@ private:
         return inlineOperationOf(program_.natives[static_cast<size_t>(operand(i))]);
     }
 
-    // Whether jump `i` (back) lands on a record of row `test` for `<` whose variable is the local
-    // real in `slot`. The target's record is made already, the jump being a backward one.
-    bool jumpsOntoTest(size_t i, Superinstruction test, int32_t slot) const {
+    // Whether jump `i` goes back onto a record of row `test` for comparison `op` whose variable
+    // is the local real in `slot`. The target's record is made already, the jump being a
+    // backward one.
+    bool jumpsBackOnto(size_t i, Superinstruction test, InlineOperation op, int32_t slot) const {
+        if (operand(i) > 0) return false;
         uint32_t target = recordOf_[instructions_[i].targetIndex];
         if (target == UINT32_MAX) return false;
         const Record& r = lowered_.records[target];
-        return r.handler.id == HandlerId::of(test, InlineOperation::less) && r.operands[0] == slot;
+        return r.handler.id == HandlerId::of(test, op) && r.operands[0] == slot;
     }
 
     // Whether row `s` matches at instruction `first`; `op` gets its operation.
@@ -229,9 +231,11 @@ private:
             case StepCondition::ForwardJump: return operand(i) > 0;
             case StepCondition::BackwardJump: return operand(i) <= 0;
             case StepCondition::OntoTestUnderLocal:
-                return operand(i) <= 0 && jumpsOntoTest(i, Superinstruction::TestLocalLocal, operand(first));
+                return jumpsBackOnto(i, Superinstruction::TestLocalLocal, InlineOperation::less, operand(first));
             case StepCondition::OntoTestUnderConstant:
-                return operand(i) <= 0 && jumpsOntoTest(i, Superinstruction::TestLocalConstant, operand(first));
+                return jumpsBackOnto(i, Superinstruction::TestLocalConstant, InlineOperation::less, operand(first));
+            case StepCondition::OntoSquareTest:
+                return jumpsBackOnto(i, Superinstruction::TestSquareLocal, InlineOperation::lessEqual, operand(first));
             case StepCondition::FromLight: return returnsFromLight(i);
             case StepCondition::CallsLight: return callsLight(i);
         }

@@ -33,6 +33,7 @@ enum class StepCondition : uint8_t {
     BackwardJump,   // a jump back: the clock's check
     OntoTestUnderLocal,    // a jump back onto the record of `v < n` (TestLocalLocal), v the first step's
     OntoTestUnderConstant, // a jump back onto the record of `v < c` (TestLocalConstant), v the first step's
+    OntoSquareTest,        // a jump back onto the record of `sqr(v) <= n` (TestSquareLocal), v the first step's
     FromLight,      // a return from a light function (FunctionFacts)
     CallsLight,     // a call of a light function
 };
@@ -47,6 +48,7 @@ struct PatternStep {
 #define NORV_SUPERINSTRUCTIONS(X)                              \
     X(StepAndLoopUnderLocal, NORV_STEP_OPERATIONS)             \
     X(StepAndLoopUnderConstant, NORV_STEP_OPERATIONS)          \
+    X(StepAndLoopWhileSquareFits, NORV_STEP_OPERATIONS)        \
     X(StepAndLoop, NORV_STEP_OPERATIONS)                       \
     X(StepByLocalAndLoop, NORV_STEP_OPERATIONS)                \
     X(AccumulateRemainder, NORV_ACCUMULATING_OPERATIONS)       \
@@ -145,6 +147,9 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         // a for loop's step and its jump back onto its test i < c, which it runs itself
         of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {StoreReal, SameVariable},
             {PopReal}, {Jump, OntoTestUnderConstant}}),
+        // a for loop's step and its jump back onto its test sqr(i) <= n, which it runs itself
+        of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {StoreReal, SameVariable},
+            {PopReal}, {Jump, OntoSquareTest}}),
         // a for loop's step and its jump back
         of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {StoreReal, SameVariable},
             {PopReal}, {Jump, BackwardJump}}),

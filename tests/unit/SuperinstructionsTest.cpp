@@ -50,6 +50,7 @@ TEST(Superinstructions, EachRowIsFormedWhereItsPatternStands) {
         {Superinstruction::StepAndLoop, "real i; for (i = 0; i <= 3; i += 1) {}"},
         {Superinstruction::StepAndLoopUnderConstant, "real i; for (i = 0; i < 3; i += 1) {}"},
         {Superinstruction::StepAndLoopUnderLocal, "real i, n; n = 3; for (i = 0; i < n; i += 1) {}"},
+        {Superinstruction::StepAndLoopWhileSquareFits, "real i, n; n = 9; for (i = 3; sqr(i) <= n; i += 2) {}"},
         {Superinstruction::AccumulateRemainder, "real i, s; s += i % 7;"},
         {Superinstruction::StepLocal, "real i; i += 1;"},
         {Superinstruction::TestLocalConstant, "real i; while (i < 3) i += 1;"},
