@@ -20,6 +20,7 @@ namespace Norv {
 #define NORV_COMPARISON_OPERATIONS(X, extra)                                                   \
     X(equal, extra) X(notEqual, extra) X(greater, extra) X(less, extra) X(greaterEqual, extra) \
     X(lessEqual, extra)
+#define NORV_UNARY_OPERATIONS(X, extra) X(negate, extra) X(logicalNot, extra) X(squareRoot, extra) X(square, extra)
 // The step of a counted loop: i += 1, i -= 2.
 #define NORV_STEP_OPERATIONS(X, extra) X(add, extra) X(subtract, extra)
 

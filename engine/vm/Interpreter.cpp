@@ -2,6 +2,7 @@
 #include "engine/vm/ElementAccess.h"
 #include "engine/vm/Lowering.h"
 #include "engine/vm/RealOperations.h"
+#include "engine/vm/StringOperations.h"
 #include "engine/vm/Superinstructions.h"
 #include "engine/vm/ValueStacks.h"
 #include "engine/vm/VirtualMachine.h"
@@ -36,7 +37,7 @@ template <TypeCode T>
 
 template <TypeCode T>
 [[gnu::noinline]] void load(VirtualMachine& vm, const Record& r) {
-    pushCopy<T>(vm, variable<T>(vm, r));
+    stackOf<T>(vm).pushCopyOf(static_cast<uint32_t>(*r.variableBase + r.operands[0]));
 }
 
 // The value stays on its stack: assignment is an expression. Storing a cell into itself is
@@ -49,6 +50,12 @@ template <TypeCode T>
         assign(cell, value);
     else
         cell = value;
+}
+
+// x = ...; as a statement: the value moves from its stack into the variable.
+template <TypeCode T>
+[[gnu::noinline]] void storePopped(VirtualMachine& vm, const Record& r) {
+    variable<T>(vm, r) = stackOf<T>(vm).pop();
 }
 
 // Whether a real counts as false for JumpIfFalse: below 0.5; NaN is not, and does not jump.
@@ -166,11 +173,17 @@ void VirtualMachine::interpret(const Record* start, bool checkFirst) {
 
 #define NORV_RELOAD()                                                \
     do {                                                             \
+        frame = &frames.top();                                       \
+        lastFrame = frames.data() + frames.capacity() - 1;           \
+        NORV_RELOAD_REALS();                                         \
+    } while (0)
+// After a handler that may have moved the real stack but pushed or popped no frame: every one
+// but the calls and returns (a host function cannot call back into a running script).
+#define NORV_RELOAD_REALS()                                          \
+    do {                                                             \
         items = realStack.data();                                    \
         top = items + realStack.size();                              \
         end = items + realStack.capacity();                          \
-        frame = &frames.top();                                       \
-        lastFrame = frames.data() + frames.capacity() - 1;           \
         base = items + frame->realBase;                              \
     } while (0)
 #define NORV_SAVE() realStack.setSize(static_cast<uint32_t>(top - items))
@@ -204,6 +217,21 @@ void VirtualMachine::interpret(const Record* start, bool checkFirst) {
     frame->realBase = static_cast<int32_t>(base - items);    \
     top += (call)->callee.locals;                            \
     r = (call)->target
+// The return from a light function drops its reals by moving the top down to its window; a
+// real result goes where the window began, below the old top, so it needs no room.
+#define NORV_LEAVE_LIGHT()             \
+    top = base;                        \
+    r = frame->returnTo;               \
+    --frame;                           \
+    frames.setSize(frames.size() - 1); \
+    base = items + frame->realBase
+#define NORV_RETURN_REAL_LIGHT(value) \
+    {                                 \
+        double result = (value);      \
+        NORV_LEAVE_LIGHT();           \
+        *top++ = result;              \
+        NORV_DISPATCH();              \
+    }
 // The call of a light function by call record `r`, at bytecode instruction `at`.
 #define NORV_CALL_LIGHT(at)                                              \
     NORV_TICK(r->operands[3], at);                                       \
@@ -226,7 +254,7 @@ void VirtualMachine::interpret(const Record* start, bool checkFirst) {
     NORV_SAVE();                          \
     executing = code + r->offset;         \
     __VA_ARGS__;                          \
-    NORV_RELOAD();                        \
+    NORV_RELOAD_REALS();                  \
     NORV_NEXT()
 // Runs a handler that touches neither the real stack nor anything that could move it.
 #define NORV_OFF_REALS(...)       \
@@ -411,24 +439,11 @@ op_JumpIfFalse:
 extra_EndRun:
     NORV_SAVE();
     return;
-// The return from a light function drops its reals by moving the top down to its window; a
-// real result goes where the window began, below the old top, so it needs no room.
-#define NORV_LEAVE_LIGHT()                         \
-    top = base;                                    \
-    r = frame->returnTo;                           \
-    --frame;                                       \
-    frames.setSize(frames.size() - 1);             \
-    base = items + frame->realBase
 extra_ReturnVoidLight:
     NORV_LEAVE_LIGHT();
     NORV_DISPATCH();
-extra_ReturnRealLight: {
-    double result = top[-1];
-    NORV_LEAVE_LIGHT();
-    *top++ = result;
-    NORV_DISPATCH();
-}
-#undef NORV_LEAVE_LIGHT
+extra_ReturnRealLight:
+    NORV_RETURN_REAL_LIGHT(top[-1]);
 op_ReturnVoid:
     NORV_SAVE();
     r = leaveFunction();
@@ -479,6 +494,27 @@ extra_ClearRealOuter:
 // Superinstructions, one handler per row of the table (instantiated for each operation of its
 // family). Operands come in the order the row's steps name them; errors are reported at the
 // step that raised them.
+// The step of a for loop whose jump back lands on its test `i < bound` (a TestLocalLocal or
+// TestLocalConstant record) or `sqr(i) <= bound` (TestSquareLocal): the test runs here, from
+// the record it would have run in, and the loop goes on at the record after it or leaves for the
+// test's target (a branch with a dispatch on each side, as NORV_BRANCH).
+#define NORV_STEP_TEST_AND_LOOP(op, row, holds)                                         \
+    fused_##row##_##op : {                                                              \
+        double v = RealOperation::op(NORV_LOCAL(0), r->constant);                       \
+        NORV_LOCAL(0) = v;                                                              \
+        NORV_TICK(r->operands[3], code + r->target->offset);                            \
+        const Record* test = r->target;                                                 \
+        if (holds) {                                                                    \
+            r = test + 1;                                                               \
+            NORV_DISPATCH();                                                            \
+        }                                                                               \
+        r = test->target;                                                               \
+        NORV_DISPATCH();                                                                \
+    }
+#define NORV_FUSED_StepAndLoopUnderLocal(op, row) NORV_STEP_TEST_AND_LOOP(op, row, v < base[test->operands[1]])
+#define NORV_FUSED_StepAndLoopUnderConstant(op, row) NORV_STEP_TEST_AND_LOOP(op, row, v < test->constant)
+#define NORV_FUSED_StepAndLoopWhileSquareFits(op, row) \
+    NORV_STEP_TEST_AND_LOOP(op, row, RealOperation::square(v) <= base[test->operands[1]])
 #define NORV_FUSED_StepAndLoop(op, row)                                                 \
     fused_##row##_##op : NORV_LOCAL(0) = RealOperation::op(NORV_LOCAL(0), r->constant); \
     NORV_TICK(r->operands[3], code + r->target->offset);                                \
@@ -500,6 +536,8 @@ extra_ClearRealOuter:
     fused_##row##_##op : NORV_BRANCH(!Holds::op(NORV_LOCAL(0), r->constant));
 #define NORV_FUSED_TestLocalLocal(op, row) \
     fused_##row##_##op : NORV_BRANCH(!Holds::op(NORV_LOCAL(0), NORV_LOCAL(1)));
+#define NORV_FUSED_TestSquareLocal(op, row) \
+    fused_##row##_##op : NORV_BRANCH(!Holds::op(RealOperation::square(NORV_LOCAL(0)), NORV_LOCAL(1)));
 #define NORV_FUSED_TestConstant(op, row) \
     fused_##row##_##op : --top;           \
     NORV_BRANCH(!Holds::op(*top, r->constant));
@@ -565,6 +603,25 @@ extra_ClearRealOuter:
     NORV_UPDATE_ELEMENT_WHOLE(op, row, NORV_LOCAL(2) * factor * base[r->sixthOperand], 11)
 #define NORV_FUSED_UpdateElementByElementProduct(op, row) \
     NORV_UPDATE_ELEMENT_WHOLE(op, row, NORV_LOCAL(2) * factor, 9)
+// s op= a[i][k] * b[k][j]; as a whole: neither matrix nor row goes on its stack, and the
+// indices are converted in the order the plain code converts them.
+#define NORV_FUSED_AccumulateMatrixProduct(op, row)                                          \
+    fused_##row##_##op : {                                                                   \
+        const RealArray2D* left = variable<Type::RealArray2D>(*this, *r, 1);                 \
+        size_t i, k;                                                                         \
+        NORV_INDEX(i, NORV_LOCAL(2), left->items.size(), stepOffset(Superinstruction::row, 3), checkedStrictIndex); \
+        const RealArray* leftRow = left->items[i];                                           \
+        NORV_INDEX(k, NORV_LOCAL(3), leftRow->items.size(), stepOffset(Superinstruction::row, 5), checkedIndex); \
+        const RealArray2D* right = variable<Type::RealArray2D>(*this, *r, 4);                \
+        NORV_INDEX(i, base[r->sixthOperand], right->items.size(), stepOffset(Superinstruction::row, 8), \
+                   checkedStrictIndex);                                                      \
+        const RealArray* rightRow = right->items[i];                                         \
+        size_t j;                                                                            \
+        NORV_INDEX(j, base[r->seventhOperand], rightRow->items.size(), stepOffset(Superinstruction::row, 10), \
+                   checkedIndex);                                                            \
+        NORV_LOCAL(0) = RealOperation::op(NORV_LOCAL(0), leftRow->items[k] * rightRow->items[j]); \
+        NORV_NEXT();                                                                         \
+    }
 #define NORV_FUSED_AddLocalProductStore(op, row)                                                 \
     fused_##row##_##op : NORV_LOCAL(2) = RealOperation::op(*--top, NORV_LOCAL(0) * NORV_LOCAL(1)); \
     NORV_NEXT();
@@ -608,10 +665,8 @@ extra_ClearRealOuter:
     NORV_NEXT();
 #define NORV_FUSED_TestOuterOuter(op, row) \
     fused_##row##_##op : NORV_BRANCH(!Holds::op(NORV_OUTER(0), NORV_OUTER(2)));
-#define NORV_FUSED_ReturnOperation(op, row)                  \
-    fused_##row##_##op : --top;                              \
-    top[-1] = RealOperation::op(top[-1], top[0]);            \
-    goto extra_ReturnRealLight;
+#define NORV_FUSED_ReturnOperation(op, row) \
+    fused_##row##_##op : NORV_RETURN_REAL_LIGHT(RealOperation::op(top[-2], top[-1]));
 #define NORV_FUSED_ElementsOperation(op, row)                                                            \
     fused_##row##_##op : {                                                                              \
         const RealArray* array = variable<Type::RealArray>(*this, *r);                                   \
@@ -638,9 +693,18 @@ extra_ClearRealOuter:
         NORV_PUSH(RealOperation::op(NORV_LOCAL(0), array->items[i]));                                    \
         NORV_NEXT();                                                                                     \
     }
+#define NORV_FUSED_TestRemainderLocalLocal(op, row)                                    \
+    fused_##row##_##op : NORV_BRANCH(                                                  \
+        !Holds::op(RealOperation::remainderOf(NORV_LOCAL(0), NORV_LOCAL(1)), r->constant));
+#define NORV_FUSED_UnaryLocal(op, row)                          \
+    fused_##row##_##op : NORV_PUSH(RealOperation::op(NORV_LOCAL(0))); \
+    NORV_NEXT();
 #define NORV_FUSED_CompareJump(op, row) \
     fused_##row##_##op : top -= 2;      \
     NORV_BRANCH(!Holds::op(top[0], top[1]));
+    NORV_STEP_OPERATIONS(NORV_FUSED_StepAndLoopUnderLocal, StepAndLoopUnderLocal)
+    NORV_STEP_OPERATIONS(NORV_FUSED_StepAndLoopUnderConstant, StepAndLoopUnderConstant)
+    NORV_STEP_OPERATIONS(NORV_FUSED_StepAndLoopWhileSquareFits, StepAndLoopWhileSquareFits)
     NORV_STEP_OPERATIONS(NORV_FUSED_StepAndLoop, StepAndLoop)
     NORV_STEP_OPERATIONS(NORV_FUSED_StepByLocalAndLoop, StepByLocalAndLoop)
     NORV_ACCUMULATING_OPERATIONS(NORV_FUSED_AccumulateRemainder, AccumulateRemainder)
@@ -649,9 +713,13 @@ extra_ClearRealOuter:
     NORV_STEP_OPERATIONS(NORV_FUSED_UpdateElementByScaledElement, UpdateElementByScaledElement)
     NORV_STEP_OPERATIONS(NORV_FUSED_UpdateElementByScaledElementWhole, UpdateElementByScaledElementWhole)
     NORV_STEP_OPERATIONS(NORV_FUSED_UpdateElementByElementProduct, UpdateElementByElementProduct)
+    NORV_STEP_OPERATIONS(NORV_FUSED_AccumulateMatrixProduct, AccumulateMatrixProduct)
     NORV_STEP_OPERATIONS(NORV_FUSED_AddLocalProductStore, AddLocalProductStore)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestLocalConstant, TestLocalConstant)
     NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestLocalLocal, TestLocalLocal)
+    NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestRemainderLocalLocal, TestRemainderLocalLocal)
+    NORV_COMPARISON_OPERATIONS(NORV_FUSED_TestSquareLocal, TestSquareLocal)
+    NORV_UNARY_OPERATIONS(NORV_FUSED_UnaryLocal, UnaryLocal)
     NORV_STEP_OPERATIONS(NORV_FUSED_AddLocalProduct, AddLocalProduct)
     NORV_FUSED_BINARY_OPERATIONS(NORV_FUSED_LocalConstantOperation, LocalConstantOperation)
     NORV_FUSED_BINARY_OPERATIONS(NORV_FUSED_LocalLocalOperation, LocalLocalOperation)
@@ -705,7 +773,13 @@ fused_RemainderByWhole_identity:
     NORV_PUSH(RealOperation::remainderByWhole(NORV_LOCAL(0), r->constant));
     NORV_NEXT();
 // String concatenation with its right operand taken where it lies, not pushed first; a failure
-// is the concatenation's.
+// is the concatenation's, or the load's.
+fused_LoadAppendConstant_identity:
+    executing = code + r->offset;
+    load<Type::String>(*this, *r);
+    executing = code + r->offset + stepOffset(Superinstruction::LoadAppendConstant, 2);
+    stringStack.top().append(stringConstants[r->operands[2]]);
+    NORV_NEXT();
 fused_AppendConstant_identity:
     executing = code + r->offset + stepOffset(Superinstruction::AppendConstant, 1);
     stringStack.top().append(stringConstants[r->operands[0]]);
@@ -714,6 +788,12 @@ fused_AppendVariable_identity:
     executing = code + r->offset + stepOffset(Superinstruction::AppendVariable, 1);
     stringStack.top().append(variable<Type::String>(*this, *r));
     NORV_NEXT();
+// The concatenation of two strings on the stack, without the save and reload of the real
+// stack that a native call makes.
+fused_Concatenate_identity:
+    NORV_OFF_REALS(concatenateStrings(*this, nullptr));
+fused_StorePopString_identity:
+    NORV_OFF_REALS(storePopped<Type::String>(*this, *r));
 // a[i] = c; and a[i] = ...; as statements: the value and the index leave the stack.
 fused_StoreElementConstant_identity: {
     RealArray*& array = variable<Type::RealArray>(*this, *r, 1);
@@ -733,8 +813,9 @@ fused_CallWithLocal_identity:
     NORV_PUSH(NORV_LOCAL(0));
     NORV_CALL_LIGHT(code + r->offset + stepOffset(Superinstruction::CallWithLocal, 1));
 fused_ReturnLocal_identity:
-    NORV_PUSH(NORV_LOCAL(0));
-    goto extra_ReturnRealLight;
+    NORV_RETURN_REAL_LIGHT(NORV_LOCAL(0));
+fused_ReturnConstant_identity:
+    NORV_RETURN_REAL_LIGHT(r->constant);
 
 #undef NORV_FUSED_StepLocal
 #undef NORV_FUSED_UpdateElementByProduct
@@ -742,9 +823,13 @@ fused_ReturnLocal_identity:
 #undef NORV_FUSED_UpdateElementByScaledElementWhole
 #undef NORV_FUSED_UpdateElementByElementProduct
 #undef NORV_UPDATE_ELEMENT_WHOLE
+#undef NORV_FUSED_AccumulateMatrixProduct
 #undef NORV_FUSED_AddLocalProductStore
 #undef NORV_FUSED_TestLocalConstant
 #undef NORV_FUSED_TestLocalLocal
+#undef NORV_FUSED_TestRemainderLocalLocal
+#undef NORV_FUSED_TestSquareLocal
+#undef NORV_FUSED_UnaryLocal
 #undef NORV_FUSED_LocalConstantOperation
 #undef NORV_FUSED_AddLocalProduct
 #undef NORV_FUSED_LocalLocalOperation
@@ -761,6 +846,10 @@ fused_ReturnLocal_identity:
 #undef NORV_FUSED_ElementsOperationStore
 #undef NORV_FUSED_LocalOperationElement
 #undef NORV_FUSED_OperationStoreOuter
+#undef NORV_FUSED_StepAndLoopUnderLocal
+#undef NORV_FUSED_StepAndLoopUnderConstant
+#undef NORV_FUSED_StepAndLoopWhileSquareFits
+#undef NORV_STEP_TEST_AND_LOOP
 #undef NORV_FUSED_StepAndLoop
 #undef NORV_FUSED_StepByLocalAndLoop
 #undef NORV_FUSED_TestWithLocal
@@ -777,12 +866,15 @@ fused_ReturnLocal_identity:
 #undef NORV_THROUGH_STACKS
 #undef NORV_BRANCH
 #undef NORV_CALL_LIGHT
+#undef NORV_RETURN_REAL_LIGHT
+#undef NORV_LEAVE_LIGHT
 #undef NORV_ENTER_LIGHT
 #undef NORV_TICK
 #undef NORV_PUSH
 #undef NORV_NEXT
 #undef NORV_DISPATCH
 #undef NORV_SAVE
+#undef NORV_RELOAD_REALS
 #undef NORV_RELOAD
 }
 

@@ -56,15 +56,27 @@ constexpr size_t orderedOperands(Superinstruction s) {
     }
     return n;
 }
-// A sixth operand takes the place of the jump target, so a row with one has no jump or call.
+// Whether a step's native call runs inline (its record keeps no native handler).
+constexpr bool runsInline(StepCondition condition) {
+    return condition == StepCondition::Operation || condition == StepCondition::UnaryOperation ||
+           condition == StepCondition::Remainder || condition == StepCondition::Multiplication ||
+           condition == StepCondition::Square || condition == StepCondition::Concatenation;
+}
+// A sixth operand takes the place of the jump target, so a row with one has no jump or call; a
+// seventh takes the place of the constant, so a row with one also has no constant and no native
+// call that does not run inline.
 constexpr bool operandsFit(Superinstruction s) {
     size_t n = orderedOperands(s);
     if (n <= std::size(Record{}.operands)) return true;
     for (int k = 0; k < patternOf(s).length; ++k) {
-        OperandShape shape = shapeOf(patternOf(s).steps[static_cast<size_t>(k)].op);
+        PatternStep step = patternOf(s).steps[static_cast<size_t>(k)];
+        OperandShape shape = shapeOf(step.op);
         if (shape == OperandShape::RelativeOffset || shape == OperandShape::FunctionIndex) return false;
+        bool holdsConstant = shape == OperandShape::RealConstant ||
+                             (shape == OperandShape::NativeIndex && !runsInline(step.condition));
+        if (holdsConstant && n > std::size(Record{}.operands) + 1) return false;
     }
-    return n == std::size(Record{}.operands) + 1;
+    return n <= std::size(Record{}.operands) + 2;
 }
 static_assert([] {
     for (int row = 0; row < SUPERINSTRUCTION_COUNT; ++row)
@@ -97,13 +109,13 @@ public:
         scan();
         describeVariables();
         lowered_.records.reserve(instructions_.size());
-        std::vector<uint32_t> recordOf(instructions_.size(), UINT32_MAX);
+        recordOf_.assign(instructions_.size(), UINT32_MAX);
         for (size_t i = 0; i < instructions_.size();) {
-            recordOf[i] = static_cast<uint32_t>(lowered_.records.size());
+            recordOf_[i] = static_cast<uint32_t>(lowered_.records.size());
             i += emit(i);
         }
-        resolveJumps(recordOf);
-        describeFunctions(recordOf);
+        resolveJumps();
+        describeFunctions();
         return std::move(lowered_);
     }
 
@@ -167,6 +179,17 @@ private:
         return inlineOperationOf(program_.natives[static_cast<size_t>(operand(i))]);
     }
 
+    // Whether jump `i` goes back onto a record of row `test` for comparison `op` whose variable
+    // is the local real in `slot`. The target's record is made already, the jump being a
+    // backward one.
+    bool jumpsBackOnto(size_t i, Superinstruction test, InlineOperation op, int32_t slot) const {
+        if (operand(i) > 0) return false;
+        uint32_t target = recordOf_[instructions_[i].targetIndex];
+        if (target == UINT32_MAX) return false;
+        const Record& r = lowered_.records[target];
+        return r.handler.id == HandlerId::of(test, op) && r.operands[0] == slot;
+    }
+
     // Whether row `s` matches at instruction `first`; `op` gets its operation.
     bool matches(Superinstruction s, size_t first, InlineOperation& op) const {
         const Pattern& pattern = patternOf(s);
@@ -195,16 +218,24 @@ private:
             }
             case StepCondition::SameVariable: return std::memcmp(at(i) + 12, at(first) + 12, 8) == 0;
             case StepCondition::Operation:
+            case StepCondition::UnaryOperation:
                 op = inlineOperation(i);
                 return op != InlineOperation::count && inFamily(s, op);
             case StepCondition::Remainder: return inlineOperation(i) == InlineOperation::remainderOf;
             case StepCondition::Multiplication: return inlineOperation(i) == InlineOperation::multiply;
+            case StepCondition::Square: return inlineOperation(i) == InlineOperation::square;
             case StepCondition::Concatenation: return isConcatenation(i);
             case StepCondition::WholeDivisor: return RealOperation::isWholeDivisor(read<double>(at(i) + 12));
             case StepCondition::PopsIndex: return at(i)[12] != 0;
             case StepCondition::KeepsIndex: return at(i)[12] == 0;
             case StepCondition::ForwardJump: return operand(i) > 0;
             case StepCondition::BackwardJump: return operand(i) <= 0;
+            case StepCondition::OntoTestUnderLocal:
+                return jumpsBackOnto(i, Superinstruction::TestLocalLocal, InlineOperation::less, operand(first));
+            case StepCondition::OntoTestUnderConstant:
+                return jumpsBackOnto(i, Superinstruction::TestLocalConstant, InlineOperation::less, operand(first));
+            case StepCondition::OntoSquareTest:
+                return jumpsBackOnto(i, Superinstruction::TestSquareLocal, InlineOperation::lessEqual, operand(first));
             case StepCondition::FromLight: return returnsFromLight(i);
             case StepCondition::CallsLight: return callsLight(i);
         }
@@ -271,8 +302,10 @@ private:
     static void put(Record& r, int& n, int32_t value) {
         if (n < static_cast<int>(std::size(r.operands)))
             r.operands[n] = value;
-        else
+        else if (n == static_cast<int>(std::size(r.operands)))
             r.sixthOperand = value;
+        else
+            r.seventhOperand = value;
         ++n;
     }
 
@@ -290,8 +323,7 @@ private:
                 r.variableBase = &baseOf(i);
                 return;
             case OperandShape::NativeIndex:
-                if (condition != StepCondition::Operation && condition != StepCondition::Remainder &&
-                    condition != StepCondition::Multiplication && condition != StepCondition::Concatenation) {
+                if (!runsInline(condition)) {
                     const NativeHandler& native = program_.natives[static_cast<size_t>(operand(i))];
                     r.nativeFunction = native.function;
                     r.nativeContext = native.context;
@@ -313,8 +345,8 @@ private:
         }
     }
 
-    void resolveJumps(const std::vector<uint32_t>& recordOf) {
-        for (auto [record, target] : jumps_) lowered_.records[record].target = &lowered_.records[recordOf[target]];
+    void resolveJumps() {
+        for (auto [record, target] : jumps_) lowered_.records[record].target = &lowered_.records[recordOf_[target]];
     }
 
     // Most functions keep all their variables in reals; their calls and returns can leave the
@@ -338,16 +370,16 @@ private:
         }
     }
 
-    void describeFunctions(const std::vector<uint32_t>& recordOf) {
+    void describeFunctions() {
         const auto& infos = program_.functionInfos;
         for (size_t i = 0; i < instructions_.size(); ++i) {
             FunctionFacts& facts = lowered_.functions[static_cast<size_t>(instructions_[i].function)];
             if (instructions_[i].offset == static_cast<uint32_t>(infos[static_cast<size_t>(instructions_[i].function)].codeOffset))
-                facts.entry = &lowered_.records[recordOf[i]];
+                facts.entry = &lowered_.records[recordOf_[i]];
             facts.instructions += 1;
             if (pushesReal(instructions_[i].op)) facts.realRoom += 1;
             if (instructions_[i].op == OpCode::ReturnVoid && instructions_[i].function == 0)
-                lowered_.mainEnd = &lowered_.records[recordOf[i]];
+                lowered_.mainEnd = &lowered_.records[recordOf_[i]];
         }
         for (size_t call : calls_) {
             Record& r = lowered_.records[call];
@@ -366,6 +398,7 @@ private:
     const FunctionInfo* functions_;
     bool fusion_;
     std::vector<Instruction> instructions_;
+    std::vector<uint32_t> recordOf_;  // the record each instruction starts, if it starts one
     std::vector<std::pair<size_t, uint32_t>> jumps_;  // record, instruction it lands on
     std::vector<size_t> calls_;                       // records of calls of script functions
     LoweredCode lowered_;

@@ -59,6 +59,7 @@ struct Record {
     union {
         double constant;                        // PushReal
         NativeHandler::Function nativeFunction; // calls of natives that do not run inline
+        int32_t seventhOperand;                 // rows with a sixth, no constant and no such native
     };
     union {
         void* nativeContext;

@@ -21,14 +21,19 @@ enum class StepCondition : uint8_t {
     HoldsBase,      // a variable whose base the record keeps, by its slot alone
     SameBase,       // a variable of the function and type of the row's HoldsBase step, by its slot
     Operation,      // an inline real operation of the row's family
+    UnaryOperation, // an inline one-operand real operation of the row's family
     Remainder,      // the inline remainder operation, whatever the row's family
     Multiplication, // the inline multiplication, whatever the row's family
+    Square,         // the inline square (sqr), whatever the row's family
     Concatenation,  // the native call of string concatenation
     WholeDivisor,   // a constant that is a whole number in [1, 2^31), a remainder's fast divisor
     PopsIndex,      // an Index instruction that removes its index
     KeepsIndex,     // an Index instruction that leaves its index for an element store
     ForwardJump,    // a jump that does not go back (backward jumps check the clock)
     BackwardJump,   // a jump back: the clock's check
+    OntoTestUnderLocal,    // a jump back onto the record of `v < n` (TestLocalLocal), v the first step's
+    OntoTestUnderConstant, // a jump back onto the record of `v < c` (TestLocalConstant), v the first step's
+    OntoSquareTest,        // a jump back onto the record of `sqr(v) <= n` (TestSquareLocal), v the first step's
     FromLight,      // a return from a light function (FunctionFacts)
     CallsLight,     // a call of a light function
 };
@@ -41,6 +46,9 @@ struct PatternStep {
 // Rows: name and the family of inline operations it is instantiated for (one handler per
 // member); rows without an operation are instantiated once, under identity.
 #define NORV_SUPERINSTRUCTIONS(X)                              \
+    X(StepAndLoopUnderLocal, NORV_STEP_OPERATIONS)             \
+    X(StepAndLoopUnderConstant, NORV_STEP_OPERATIONS)          \
+    X(StepAndLoopWhileSquareFits, NORV_STEP_OPERATIONS)        \
     X(StepAndLoop, NORV_STEP_OPERATIONS)                       \
     X(StepByLocalAndLoop, NORV_STEP_OPERATIONS)                \
     X(AccumulateRemainder, NORV_ACCUMULATING_OPERATIONS)       \
@@ -49,8 +57,10 @@ struct PatternStep {
     X(UpdateElementByScaledElement, NORV_STEP_OPERATIONS)      \
     X(UpdateElementByScaledElementWhole, NORV_STEP_OPERATIONS) \
     X(UpdateElementByElementProduct, NORV_STEP_OPERATIONS)     \
+    X(AccumulateMatrixProduct, NORV_STEP_OPERATIONS)           \
     X(TestLocalConstant, NORV_COMPARISON_OPERATIONS)           \
     X(TestLocalLocal, NORV_COMPARISON_OPERATIONS)              \
+    X(TestSquareLocal, NORV_COMPARISON_OPERATIONS)             \
     X(CallWithArgument, NORV_ARITHMETIC_OPERATIONS)            \
     X(CallWithLocal, NORV_WITHOUT_OPERATION)                   \
     X(AccumulateRemainderOuter, NORV_ACCUMULATING_OPERATIONS)  \
@@ -59,6 +69,8 @@ struct PatternStep {
     X(TestOuterOuter, NORV_COMPARISON_OPERATIONS)              \
     X(ReturnOperation, NORV_ARITHMETIC_OPERATIONS)             \
     X(RemainderByWhole, NORV_WITHOUT_OPERATION)                \
+    X(TestRemainderLocalLocal, NORV_COMPARISON_OPERATIONS)     \
+    X(UnaryLocal, NORV_UNARY_OPERATIONS)                       \
     X(AddLocalProductStore, NORV_STEP_OPERATIONS)              \
     X(AddLocalProduct, NORV_STEP_OPERATIONS)                   \
     X(LocalConstantOperation, NORV_FUSED_BINARY_OPERATIONS)    \
@@ -81,9 +93,13 @@ struct PatternStep {
     X(StorePop, NORV_WITHOUT_OPERATION)                        \
     X(StoreElementConstant, NORV_WITHOUT_OPERATION)            \
     X(StoreElementPop, NORV_WITHOUT_OPERATION)                 \
+    X(LoadAppendConstant, NORV_WITHOUT_OPERATION)              \
     X(AppendConstant, NORV_WITHOUT_OPERATION)                  \
     X(AppendVariable, NORV_WITHOUT_OPERATION)                  \
-    X(ReturnLocal, NORV_WITHOUT_OPERATION)
+    X(Concatenate, NORV_WITHOUT_OPERATION)                     \
+    X(StorePopString, NORV_WITHOUT_OPERATION)                  \
+    X(ReturnLocal, NORV_WITHOUT_OPERATION)                     \
+    X(ReturnConstant, NORV_WITHOUT_OPERATION)
 
 #define NORV_FUSED_BINARY_OPERATIONS(X, extra) NORV_ARITHMETIC_OPERATIONS(X, extra) NORV_COMPARISON_OPERATIONS(X, extra)
 #define NORV_WITHOUT_OPERATION(X, extra) X(identity, extra)
@@ -101,7 +117,7 @@ inline constexpr int SUPERINSTRUCTION_COUNT = 0
 #undef NORV_ROW_COUNT
     ;
 
-inline constexpr int MAX_PATTERN_LENGTH = 13;
+inline constexpr int MAX_PATTERN_LENGTH = 15;
 
 // A row's pattern; steps past `length` are unused.
 struct Pattern {
@@ -125,6 +141,15 @@ using enum StepCondition;
 inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
     using namespace PatternBuilding;
     return std::array<Pattern, SUPERINSTRUCTION_COUNT>{
+        // a for loop's step and its jump back onto its test i < n, which it runs itself
+        of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {StoreReal, SameVariable},
+            {PopReal}, {Jump, OntoTestUnderLocal}}),
+        // a for loop's step and its jump back onto its test i < c, which it runs itself
+        of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {StoreReal, SameVariable},
+            {PopReal}, {Jump, OntoTestUnderConstant}}),
+        // a for loop's step and its jump back onto its test sqr(i) <= n, which it runs itself
+        of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {StoreReal, SameVariable},
+            {PopReal}, {Jump, OntoSquareTest}}),
         // a for loop's step and its jump back
         of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {StoreReal, SameVariable},
             {PopReal}, {Jump, BackwardJump}}),
@@ -154,11 +179,20 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
             {LoadRealArray, SameBase}, {LoadReal, LocalVariable}, {IndexRealArray, PopsIndex},
             {CallNativeReal, Multiplication}, {CallNativeReal, Operation}, {StoreRealArrayElement, SameVariable},
             {PopReal}}),
+        // s += a[i][k] * b[k][j]; as a whole, a and b both globals (or both of one function)
+        of({{LoadReal, LocalVariable}, {LoadRealArray2D, HoldsBase}, {LoadReal, LocalVariable},
+            {IndexRealArray2D, PopsIndex}, {LoadReal, LocalVariable}, {IndexRealArray, PopsIndex},
+            {LoadRealArray2D, SameBase}, {LoadReal, LocalVariable}, {IndexRealArray2D, PopsIndex},
+            {LoadReal, LocalVariable}, {IndexRealArray, PopsIndex}, {CallNativeReal, Multiplication},
+            {CallNativeReal, Operation}, {StoreReal, SameVariable}, {PopReal}}),
         // while (i < c)
         of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {JumpIfFalse, ForwardJump}}),
         // while (i < n)
         of({{LoadReal, LocalVariable}, {LoadReal, LocalVariable}, {CallNativeReal, Operation},
             {JumpIfFalse, ForwardJump}}),
+        // while (sqr(i) <= n)
+        of({{LoadReal, LocalVariable}, {CallNativeReal, Square}, {LoadReal, LocalVariable},
+            {CallNativeReal, Operation}, {JumpIfFalse, ForwardJump}}),
         // f(n - 1)
         of({{LoadReal, LocalVariable}, {PushReal}, {CallNativeReal, Operation}, {CallFunction, CallsLight}}),
         // f(n)
@@ -177,6 +211,11 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         of({{CallNativeReal, Operation}, {ReturnReal, FromLight}}),
         // i % 7
         of({{LoadReal, LocalVariable}, {PushReal, WholeDivisor}, {CallNativeReal, Remainder}}),
+        // if (x % i == 0)
+        of({{LoadReal, LocalVariable}, {LoadReal, LocalVariable}, {CallNativeReal, Remainder}, {PushReal},
+            {CallNativeReal, Operation}, {JumpIfFalse, ForwardJump}}),
+        // sqrt(d)
+        of({{LoadReal, LocalVariable}, {CallNativeReal, UnaryOperation}}),
         // s = ... + a * b; as a statement
         of({{LoadReal, LocalVariable}, {LoadReal, LocalVariable}, {CallNativeReal, Multiplication},
             {CallNativeReal, Operation}, {StoreReal, LocalVariable}, {PopReal}}),
@@ -228,12 +267,20 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         of({{LoadReal, LocalVariable}, {PushReal}, {StoreRealArrayElement}, {PopReal}}),
         // a[i] = ...; as a statement
         of({{StoreRealArrayElement}, {PopReal}}),
+        // s + " "
+        of({{LoadString}, {PushString}, {CallNativeString, Concatenation}}),
         // ... + " "
         of({{PushString}, {CallNativeString, Concatenation}}),
         // ... + s
         of({{LoadString}, {CallNativeString, Concatenation}}),
+        // ... + ...
+        of({{CallNativeString, Concatenation}}),
+        // s = ...; as a statement
+        of({{StoreString}, {PopString}}),
         // return n
         of({{LoadReal, LocalVariable}, {ReturnReal, FromLight}}),
+        // return 0
+        of({{PushReal}, {ReturnReal, FromLight}}),
     };
 }();
 
@@ -249,14 +296,14 @@ constexpr uint32_t stepOffset(Superinstruction s, int k) {
 
 constexpr uint32_t byteLength(Superinstruction s) { return stepOffset(s, patternOf(s).length); }
 
-// What a step does to the height of the real stack, for the instructions patterns use (binary
-// operations only: no row takes a unary one).
+// What a step does to the height of the real stack, for the instructions patterns use.
 constexpr int realStackEffect(PatternStep step) {
     switch (step.op) {
         case OpCode::LoadReal:
         case OpCode::PushReal: return 1;
         case OpCode::IndexRealArray: return step.condition == StepCondition::KeepsIndex ? 1 : 0;
         case OpCode::CallNativeReal:
+            return step.condition == StepCondition::UnaryOperation || step.condition == StepCondition::Square ? 0 : -1;
         case OpCode::PopReal:
         case OpCode::JumpIfFalse:
         case OpCode::StoreRealArrayElement:
@@ -303,6 +350,11 @@ static_assert(realStackEffect(Superinstruction::UpdateElementByElementProduct) =
 static_assert(realStackEffect(Superinstruction::AddLocalProductStore) == -1);
 static_assert(realStackEffect(Superinstruction::LocalOperationElement) == 1);
 static_assert(byteLength(Superinstruction::CallWithArgument) == 72);
+static_assert(realStackEffect(Superinstruction::UnaryLocal) == 1);
+static_assert(realStackEffect(Superinstruction::TestRemainderLocalLocal) == 0);
+static_assert(realStackEffect(Superinstruction::ReturnConstant) == 0);
+static_assert(realStackEffect(Superinstruction::TestSquareLocal) == 0);
+static_assert(realStackEffect(Superinstruction::AccumulateMatrixProduct) == 0);
 
 // A record keeps one variable base (Record::variableBase): a row may name at most one variable
 // that is not a real of the running function, besides the same one again or another of the

@@ -55,6 +55,18 @@ public:
         ++count_;
     }
 
+    // Pushes a copy of this stack's entry `index` (a variable): the storage grows first and the
+    // entry is read where it then lies, so no copy has to be held across the growth.
+    void pushCopyOf(uint32_t index) {
+#ifdef NORV_STACK_STRESS
+        relocate();
+#endif
+        if (count_ == capacity_) grow();
+        new (items_ + count_) T(items_[index]);
+        if constexpr (std::is_pointer_v<T>) retain(items_[count_]);
+        ++count_;
+    }
+
     // Pushes one more holder of an array. The count is raised only once the push has
     // succeeded, so a failed growth leaves nothing to undo.
     void pushShared(T array) {

@@ -47,7 +47,10 @@ struct RowCase {
 // every instruction becomes a record of its own.
 TEST(Superinstructions, EachRowIsFormedWhereItsPatternStands) {
     const RowCase cases[] = {
-        {Superinstruction::StepAndLoop, "real i; for (i = 0; i < 3; i += 1) {}"},
+        {Superinstruction::StepAndLoop, "real i; for (i = 0; i <= 3; i += 1) {}"},
+        {Superinstruction::StepAndLoopUnderConstant, "real i; for (i = 0; i < 3; i += 1) {}"},
+        {Superinstruction::StepAndLoopUnderLocal, "real i, n; n = 3; for (i = 0; i < n; i += 1) {}"},
+        {Superinstruction::StepAndLoopWhileSquareFits, "real i, n; n = 9; for (i = 3; sqr(i) <= n; i += 2) {}"},
         {Superinstruction::AccumulateRemainder, "real i, s; s += i % 7;"},
         {Superinstruction::StepLocal, "real i; i += 1;"},
         {Superinstruction::TestLocalConstant, "real i; while (i < 3) i += 1;"},
@@ -83,7 +86,10 @@ TEST(Superinstructions, EachRowIsFormedWhereItsPatternStands) {
         {Superinstruction::StepByLocalAndLoop, "real i, n; for (i = 0; i < 3; i += n) {}"},
         {Superinstruction::StoreElementConstant, "real[] v; real i; v = [1]; v[i] = 0;"},
         {Superinstruction::StoreElementPop, "real[] v; real i, x; v = [1]; v[i] = x;"},
-        {Superinstruction::AppendConstant, "string s; s = s + \"a\";"},
+        {Superinstruction::LoadAppendConstant, "string s; s = s + \"a\";"},
+        {Superinstruction::AppendConstant, "string s; s = \"b\" + s + \"a\";"},
+        {Superinstruction::Concatenate, "string s; s = s + to_string(1);"},
+        {Superinstruction::StorePopString, "string s, t; s = t;"},
         {Superinstruction::AppendVariable, "string s, t; s = \"a\" + t;"},
         {Superinstruction::ReturnLocal, "function real f(real n) { return n; } f(1);"},
         {Superinstruction::CallWithArgument, "function real f(real n) { return n; } real k; f(k - 1);"},
@@ -93,6 +99,12 @@ TEST(Superinstructions, EachRowIsFormedWhereItsPatternStands) {
         {Superinstruction::UpdateOuterWithOuter, "real s, t; function void f() { s -= t; } f();"},
         {Superinstruction::TestOuterOuter, "real s, t; function void f() { if (s > t) s = 1; } f();"},
         {Superinstruction::ReturnOperation, "function real f(real n) { return n * (n + 1); } f(1);"},
+        {Superinstruction::ReturnConstant, "function real f(real n) { if (n < 2) return 1; return n; } f(1);"},
+        {Superinstruction::TestRemainderLocalLocal, "real x, i; if (x % i == 0) x = 1;"},
+        {Superinstruction::AccumulateMatrixProduct,
+         "real[][] a, b; real i, j, k, s; a = [[1]]; b = [[2]]; s += a[i][k] * b[k][j];"},
+        {Superinstruction::TestSquareLocal, "real i, x; while (sqr(i) <= x) i += 1;"},
+        {Superinstruction::UnaryLocal, "real x, d; x = 2 / (d * sqrt(d));"},
     };
     for (const RowCase& c : cases) {
         Program program = compiled(c.source);
