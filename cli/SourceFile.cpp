@@ -42,7 +42,8 @@ constexpr std::uintptr_t SMALL_PAGE = 4096;
 // (MADV_COLLAPSE) costs a copy and often several milliseconds. The large page is replaced with
 // fresh memory instead, advised before anything is written, and the bytes in it that are not
 // the block's (the header in front, whatever follows the block's `blockEnd`) are put back: the
-// first of those writes forms the large page at once. The block itself is not written yet.
+// first of those writes forms the large page at once. The block itself is not written yet, and
+// the runner's one thread is the only one to touch those bytes meanwhile.
 // False when the system refuses the mapping (the old one is then kept).
 bool replaceWithFreshMemory(std::uintptr_t start, std::uintptr_t end, std::uintptr_t blockEnd) {
     auto* page = reinterpret_cast<char*>(start);
