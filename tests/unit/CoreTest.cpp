@@ -54,4 +54,11 @@ TEST(Utf8, LongTextCharCount) {
             ASSERT_EQ(Utf8::longTextCharCount(part), Utf8::charCount(part)) << i << " from " << start;
         }
     }
+    // Runs of ASCII, which skip whole blocks of words, between characters of several bytes.
+    std::string mostlyAscii;
+    for (int i = 0; i < 40; ++i) mostlyAscii += std::string(static_cast<size_t>(i * 5 % 37), 'x') + "\xE2\x82\xAC";
+    for (size_t start = 0; start < 40; ++start) {
+        std::string_view part = std::string_view(mostlyAscii).substr(start);
+        ASSERT_EQ(Utf8::longTextCharCount(part), Utf8::charCount(part)) << "from " << start;
+    }
 }
