@@ -1,6 +1,7 @@
 #include "cli/SourceFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -34,24 +35,51 @@ bool largePagesWanted() {
 }
 
 #ifdef MADV_HUGEPAGE
+constexpr std::uintptr_t SMALL_PAGE = 4096;
+
+// The allocator has written its header into the first small page of the large page at `start`,
+// so a large page there is no longer formed on the first write, and forming it afterwards
+// (MADV_COLLAPSE) costs a copy and often several milliseconds. The large page is replaced with
+// fresh memory instead, advised before anything is written, and the bytes in it that are not
+// the block's (the header in front, whatever follows the block's `blockEnd`) are put back: the
+// first of those writes forms the large page at once. The block itself is not written yet, and
+// the runner's one thread is the only one to touch those bytes meanwhile.
+// False when the system refuses the mapping (the old one is then kept).
+bool replaceWithFreshMemory(std::uintptr_t start, std::uintptr_t end, std::uintptr_t blockEnd) {
+    auto* page = reinterpret_cast<char*>(start);
+    size_t tail = start + LARGE_PAGE_BYTES > blockEnd ? start + LARGE_PAGE_BYTES - blockEnd : 0;
+    char* tailAt = page + LARGE_PAGE_BYTES - tail;
+    std::array<char, SMALL_PAGE> keptHead;
+    std::array<char, SMALL_PAGE> keptTail;
+    std::memcpy(keptHead.data(), page, SMALL_PAGE);
+    std::memcpy(keptTail.data(), tailAt, tail);
+    void* fresh = mmap(page, LARGE_PAGE_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    if (fresh == MAP_FAILED) return false;
+    madvise(page, end - start, MADV_HUGEPAGE);
+    std::memcpy(page, keptHead.data(), SMALL_PAGE);
+    std::memcpy(tailAt, keptTail.data(), tail);
+    return true;
+}
+
 // Advises the large pages of an allocated block of `room` bytes at `data` (its first and last
 // small pages are its own) as far as the text's `size` bytes reach, to the nearest large page:
 // a large page is touched whole, and one the text hardly begins would hold untouched room in
-// memory. The allocator has written its header into the first small page, so a large page
-// there is no longer formed on the first write: it is asked for at once (MADV_COLLAPSE, which
-// some headers do not name yet; a system without it refuses). Advice only: when it is
-// refused the text simply keeps small pages.
+// memory. A first large page that holds the allocator's header is made of fresh memory, or
+// when that is refused formed at once (MADV_COLLAPSE, which some headers do not name yet; a
+// system without it refuses). Advice only: when it is refused the text simply keeps small pages.
 void adviseBlock(char* data, size_t size, size_t room) {
-    constexpr std::uintptr_t SMALL_PAGE = 4096;
     constexpr int COLLAPSE_ADVICE = 25;
-    auto first = reinterpret_cast<std::uintptr_t>(data) & ~(SMALL_PAGE - 1);
-    auto last = (reinterpret_cast<std::uintptr_t>(data) + room + SMALL_PAGE - 1) & ~(SMALL_PAGE - 1);
+    auto begin = reinterpret_cast<std::uintptr_t>(data);
+    std::uintptr_t first = begin & ~(SMALL_PAGE - 1);
+    std::uintptr_t last = (begin + room + SMALL_PAGE - 1) & ~(SMALL_PAGE - 1);
     std::uintptr_t start = (first + LARGE_PAGE_BYTES - 1) & ~(LARGE_PAGE_BYTES - 1);
-    std::uintptr_t reach = (reinterpret_cast<std::uintptr_t>(data) + size + LARGE_PAGE_BYTES / 2) & ~(LARGE_PAGE_BYTES - 1);
+    std::uintptr_t reach = (begin + size + LARGE_PAGE_BYTES / 2) & ~(LARGE_PAGE_BYTES - 1);
     std::uintptr_t end = std::min(reach, last & ~(LARGE_PAGE_BYTES - 1));
     if (start >= end) return;
+    bool headerInside = start == first;
+    if (headerInside && replaceWithFreshMemory(start, end, begin + room)) return;
     madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-    if (start == first) madvise(reinterpret_cast<void*>(start), LARGE_PAGE_BYTES, COLLAPSE_ADVICE);
+    if (headerInside) madvise(reinterpret_cast<void*>(start), LARGE_PAGE_BYTES, COLLAPSE_ADVICE);
 }
 #endif
 

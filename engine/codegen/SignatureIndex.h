@@ -1,11 +1,11 @@
 #pragma once
 
 #include "engine/codegen/RecordIndex.h"
+#include "engine/core/NameHash.h"
 #include "engine/core/TypeCode.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -17,28 +17,6 @@ struct Signature {
     std::string_view name;
     std::span<const TypeCode> argTypes;
 };
-
-// Names are short, so they are hashed a word of eight bytes at a time (the last one filled
-// up with zeros) rather than byte by byte; the last step folds the high half of the product,
-// which every byte reaches, into the low bits that choose a slot.
-inline size_t nameHash(std::string_view name) {
-    constexpr uint64_t MULTIPLIER = 0x9E3779B97F4A7C15u;
-    uint64_t hash = name.size();
-    size_t at = 0;
-    for (; at + 8 <= name.size(); at += 8) {
-        uint64_t word;
-        std::memcpy(&word, name.data() + at, 8);
-        hash = (hash ^ word) * MULTIPLIER;
-        hash ^= hash >> 29;
-    }
-    if (at < name.size()) {
-        uint64_t word = 0;
-        for (size_t shift = 0; at < name.size(); ++at, shift += 8)
-            word |= static_cast<uint64_t>(static_cast<unsigned char>(name[at])) << shift;
-        hash = (hash ^ word) * MULTIPLIER;
-    }
-    return static_cast<size_t>(hash ^ (hash >> 32));
-}
 
 // Keys of the records with a `name`: variables in scope, script functions.
 struct NameKey {

@@ -1,9 +1,10 @@
 #include "engine/core/Program.h"
 
 #include "engine/core/LargePages.h"
+#include "engine/core/NameHash.h"
+#include "engine/core/Utf8.h"
 
 #include <algorithm>
-#include <functional>
 
 namespace Norv {
 
@@ -18,7 +19,7 @@ void Program::reset() {
 }
 
 uint32_t Program::tagOf(std::string_view text) {
-    return static_cast<uint32_t>(std::hash<std::string_view>{}(text) >> 32);
+    return static_cast<uint32_t>(nameHash(text));
 }
 
 int32_t Program::internString(std::string_view text) {
@@ -32,7 +33,7 @@ int32_t Program::internString(std::string_view text) {
             return static_cast<int32_t>(entry.indexPlusOne - 1);
     }
     auto index = static_cast<int32_t>(strings.size());
-    strings.emplace_back(text);
+    strings.emplace_back(text, static_cast<uint32_t>(Utf8::longTextCharCount(text)));
     indexString(tag, index);
     return index;
 }

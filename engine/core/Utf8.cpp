@@ -2,6 +2,7 @@
 
 #include "engine/core/WordScans.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -46,10 +47,15 @@ size_t byteOffsetOf(std::string_view text, size_t charIndex) {
 
 namespace {
 
-// Where the first byte with its high bit set is at or after `i`, or the end: eight bytes are
-// tested at a time, since scripts are mostly ASCII.
+// Where the first byte with its high bit set is at or after `i`, or the end: since scripts are
+// mostly ASCII, blocks of four words are tested at once, then single words.
 size_t skipAscii(std::string_view text, size_t i, bool byWords) {
     constexpr uint64_t HIGH_BITS = 0x8080808080808080u;
+    for (; byWords && i + 32 <= text.size(); i += 32) {
+        std::array<uint64_t, 4> words;
+        std::memcpy(words.data(), text.data() + i, 32);
+        if ((words[0] | words[1] | words[2] | words[3]) & HIGH_BITS) break;
+    }
     for (; byWords && i + 8 <= text.size(); i += 8) {
         uint64_t word;
         std::memcpy(&word, text.data() + i, 8);
@@ -61,10 +67,19 @@ size_t skipAscii(std::string_view text, size_t i, bool byWords) {
 
 }  // namespace
 
+// A block of four words with no byte above 0x7F, the usual case in a script, holds no
+// continuation byte, which one test of the four words together shows.
 size_t longTextCharCount(std::string_view text) {
+    constexpr uint64_t HIGH_BITS = 0x8080808080808080u;
     bool byWords = wordScansWanted();
     size_t continuations = 0;
     size_t i = 0;
+    for (; byWords && i + 32 <= text.size(); i += 32) {
+        std::array<uint64_t, 4> words;
+        std::memcpy(words.data(), text.data() + i, 32);
+        if (((words[0] | words[1] | words[2] | words[3]) & HIGH_BITS) == 0) continue;
+        for (uint64_t word : words) continuations += continuationBytesIn(word);
+    }
     for (; byWords && i + 8 <= text.size(); i += 8) {
         uint64_t word;
         std::memcpy(&word, text.data() + i, 8);

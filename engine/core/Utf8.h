@@ -38,8 +38,8 @@ constexpr uint32_t continuationBytesIn(uint64_t word) {
     return static_cast<uint32_t>((flags * BYTE_ONES) >> 56);
 }
 
-// charCount for a long text such as a whole script: eight bytes at a time where word scans
-// are wanted (WordScans.h).
+// charCount for a text longer than a few bytes, such as a whole script or a string constant:
+// eight bytes at a time where word scans are wanted (WordScans.h).
 size_t longTextCharCount(std::string_view text);
 
 // Code point of the character starting at `offset`; a malformed sequence yields its first byte.

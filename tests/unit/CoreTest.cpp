@@ -19,7 +19,7 @@ TEST(TypeCode, NamesAndArithmetic) {
     EXPECT_FALSE(hasArrayType(Type::RealArray2D));
 }
 
-// ASCII is skipped eight bytes at a time, so the bad bytes sit on both sides of word edges.
+// ASCII is skipped a word or more at a time, so the bad bytes sit on both sides of word edges.
 TEST(Utf8, FirstInvalidByte) {
     std::string ascii16(16, 'a');
     struct Case {
@@ -40,6 +40,12 @@ TEST(Utf8, FirstInvalidByte) {
         {"\xF0\x9F\x98\x80" + ascii16 + "\xE2\x82", 20},
     };
     for (const Case& c : cases) EXPECT_EQ(Utf8::firstInvalidByte(c.text), c.expected) << c.text;
+    // Blocks of four words are skipped together: a bad byte at every place of a long text.
+    for (size_t at = 0; at < 96; ++at) {
+        std::string text(100, 'a');
+        text[at] = '\xFF';
+        EXPECT_EQ(Utf8::firstInvalidByte(text), at);
+    }
 }
 
 // Counted eight bytes at a time, a text must give the byte-by-byte count wherever its
@@ -53,5 +59,12 @@ TEST(Utf8, LongTextCharCount) {
             std::string_view part = std::string_view(text).substr(start);
             ASSERT_EQ(Utf8::longTextCharCount(part), Utf8::charCount(part)) << i << " from " << start;
         }
+    }
+    // Runs of ASCII, which skip whole blocks of words, between characters of several bytes.
+    std::string mostlyAscii;
+    for (int i = 0; i < 40; ++i) mostlyAscii += std::string(static_cast<size_t>(i * 5 % 37), 'x') + "\xE2\x82\xAC";
+    for (size_t start = 0; start < 40; ++start) {
+        std::string_view part = std::string_view(mostlyAscii).substr(start);
+        ASSERT_EQ(Utf8::longTextCharCount(part), Utf8::charCount(part)) << "from " << start;
     }
 }
