@@ -297,14 +297,26 @@ void stringLength(VirtualMachine& vm) {
 // Cuts s, which lies on the string stack, down to its characters [start, start + count) in
 // place: a whole string stays as it is, one ASCII character comes from the machine's shared
 // ones.
-void cutToPart(VirtualMachine& vm, String& s, uint32_t start, uint32_t count) {
+// One character of a string of one-byte characters, the commonest cut in loops, when that
+// character's string is already cached: taken without working out a range and without the
+// general cut's saved registers. False leaves the cut to cutToPart.
+[[gnu::always_inline]] inline bool cutToCachedCharacter(VirtualMachine& vm, String& s, uint32_t start) {
+    if (start >= s.length() || s.length() == 1 || s.byteSize() != s.length()) return false;
+    char c = s.data()[start];
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+    const String& character = vm.madeAsciiCharacter(c);
+    if (character.empty()) return false;
+    s = character;
+    return true;
+}
+
+[[gnu::noinline]] void cutToPart(VirtualMachine& vm, String& s, uint32_t start, uint32_t count) {
     if (start == 0 && count >= s.length()) return;
     if (start >= s.length() || count == 0) {
         s = String();
         return;
     }
-    // One character of a string of one-byte characters: the commonest cut, taken without
-    // working out a range.
+    // One character of a string of one-byte characters, taken without working out a range.
     if (count == 1 && s.byteSize() == s.length()) {
         char c = s.data()[start];
         if (static_cast<unsigned char>(c) < 0x80) {
@@ -328,7 +340,9 @@ void partToEnd(VirtualMachine& vm) {
 void part(VirtualMachine& vm) {
     uint32_t count = popUnsignedArgument(vm);
     uint32_t start = popUnsignedArgument(vm);
-    cutToPart(vm, vm.stringStack.top(), start, count);
+    String& s = vm.stringStack.top();
+    if (count == 1 && cutToCachedCharacter(vm, s, start)) return;
+    cutToPart(vm, s, start, count);
 }
 
 void stringRepeat(VirtualMachine& vm) {

@@ -101,6 +101,10 @@ public:
         if (cached.empty()) cached = String(std::string_view(&c, 1), 1);
         return cached;
     }
+    // The same string if it has been made already, else the empty string; never allocates.
+    const String& madeAsciiCharacter(char c) const {
+        return asciiCharacters_[static_cast<unsigned char>(c) & 0x7F];
+    }
 
 private:
     void enterMainFunction();
