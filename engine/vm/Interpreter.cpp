@@ -36,8 +36,13 @@ template <TypeCode T>
 }
 
 template <TypeCode T>
-[[gnu::noinline]] void load(VirtualMachine& vm, const Record& r) {
+[[gnu::always_inline]] inline void loadInline(VirtualMachine& vm, const Record& r) {
     stackOf<T>(vm).pushCopyOf(static_cast<uint32_t>(*r.variableBase + r.operands[0]));
+}
+
+template <TypeCode T>
+[[gnu::noinline]] void load(VirtualMachine& vm, const Record& r) {
+    loadInline<T>(vm, r);
 }
 
 // The value stays on its stack: assignment is an expression. Storing a cell into itself is
@@ -355,8 +360,9 @@ op_LoadRealArray:
     NORV_OFF_REALS(load<Type::RealArray>(*this, *r));
 op_LoadRealArray2D:
     NORV_OFF_REALS(load<Type::RealArray2D>(*this, *r));
+// Inline: a string load is a copy of two words and a count, cheaper than the call.
 op_LoadString:
-    NORV_OFF_REALS(load<Type::String>(*this, *r));
+    NORV_OFF_REALS(loadInline<Type::String>(*this, *r));
 op_LoadStringArray:
     NORV_OFF_REALS(load<Type::StringArray>(*this, *r));
 op_LoadStringArray2D:
@@ -776,7 +782,7 @@ fused_RemainderByWhole_identity:
 // is the concatenation's, or the load's.
 fused_LoadAppendConstant_identity:
     executing = code + r->offset;
-    load<Type::String>(*this, *r);
+    loadInline<Type::String>(*this, *r);
     executing = code + r->offset + stepOffset(Superinstruction::LoadAppendConstant, 2);
     stringStack.top().append(stringConstants[r->operands[2]]);
     NORV_NEXT();
