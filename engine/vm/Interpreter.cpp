@@ -25,7 +25,9 @@ void drop(VirtualMachine& vm) {
     stackOf<T>(vm).drop();
 }
 
-// Out of line, like every handler of the stacks other than reals, to keep the loop's registers.
+// Out of line, like the other handlers of the stacks other than reals, to keep the loop's
+// registers; loading a string and storing one as a statement are the exceptions, since each is
+// a copy of two words and a count, cheaper than the call.
 template <TypeCode T>
 [[gnu::noinline]] void clear(VirtualMachine& vm, const Record& r) {
     auto& cell = variable<T>(vm, r);
@@ -59,7 +61,7 @@ template <TypeCode T>
 
 // x = ...; as a statement: the value moves from its stack into the variable.
 template <TypeCode T>
-[[gnu::noinline]] void storePopped(VirtualMachine& vm, const Record& r) {
+[[gnu::always_inline]] inline void storePopped(VirtualMachine& vm, const Record& r) {
     variable<T>(vm, r) = stackOf<T>(vm).pop();
 }
 
@@ -360,7 +362,6 @@ op_LoadRealArray:
     NORV_OFF_REALS(load<Type::RealArray>(*this, *r));
 op_LoadRealArray2D:
     NORV_OFF_REALS(load<Type::RealArray2D>(*this, *r));
-// Inline: a string load is a copy of two words and a count, cheaper than the call.
 op_LoadString:
     NORV_OFF_REALS(loadInline<Type::String>(*this, *r));
 op_LoadStringArray:
