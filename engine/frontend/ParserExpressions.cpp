@@ -109,7 +109,7 @@ void Parser::literal(const Token& token) {
     if (number)
         operandStack.push_back(tree.create<AbstractSyntaxTree_Node_Number>(token.position(), token.number));
     else
-        operandStack.push_back(tree.create<AbstractSyntaxTree_Node_String>(token.position(), token.text));
+        operandStack.push_back(tree.create<AbstractSyntaxTree_Node_String>(token.position(), token.text, token.textCharacters));
     expressionState = OperandDone;
 }
 
