@@ -183,7 +183,8 @@ bool Tokenizer::skipSpaceAndComments() {
         if (!isOfClass(c, MAYBE_SKIPPED)) {
             return true;
         } else if (c == ' ') {
-            size_t run = spacesAt(at_);
+            // Most spaces stand alone between tokens; only a run is worth a word scan.
+            size_t run = byteAt(at_ + 1) == ' ' ? spacesAt(at_) : 1;
             at_ += run;
             index_ += static_cast<uint32_t>(run);
         } else if (isWhiteSpace(c)) {
