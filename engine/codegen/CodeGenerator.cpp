@@ -309,8 +309,8 @@ void CodeGenerator::emitPushReal(double value, SourcePosition at) {
     CodeBuffer::write<double>(place(OpCode::PushReal, at) + 12, value);
 }
 
-void CodeGenerator::emitPushString(std::string_view text, SourcePosition at) {
-    emitOperand(OpCode::PushString, program.internString(text), at);
+void CodeGenerator::emitPushString(std::string_view text, uint32_t characters, SourcePosition at) {
+    emitOperand(OpCode::PushString, program.internString(text, characters), at);
 }
 
 void CodeGenerator::emitOperand(OpCode op, int32_t operand, SourcePosition at) {
@@ -350,7 +350,7 @@ void emitArray(CodeGenerator& generator, TypeCode arrayType, const ArrayItems<El
 // their elements, row by row.
 void CodeGenerator::emitConstant(const TaggedValue& value, SourcePosition at) {
     auto pushReal = [&](double x) { emitPushReal(x, at); };
-    auto pushString = [&](const String& s) { emitPushString(s.view(), at); };
+    auto pushString = [&](const String& s) { emitPushString(s.view(), s.length(), at); };
     auto pushRealRow = [&](const RealArray* row) { emitArray(*this, Type::RealArray, row->items, at, pushReal); };
     auto pushStringRow = [&](const StringArray* row) {
         emitArray(*this, Type::StringArray, row->items, at, pushString);

@@ -129,7 +129,7 @@ public:
     // Emission into the current function; every instruction carries the emitting node's stretch.
     void emit(OpCode op, SourcePosition at);
     void emitPushReal(double value, SourcePosition at);
-    void emitPushString(std::string_view text, SourcePosition at);
+    void emitPushString(std::string_view text, uint32_t characters, SourcePosition at);
     void emitOperand(OpCode op, int32_t operand, SourcePosition at);
     void emitIndex(TypeCode arrayType, bool popIndex, SourcePosition at);
     void emitVariable(OpCode op, const VariableRecord& variable, SourcePosition at);

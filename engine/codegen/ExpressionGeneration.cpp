@@ -56,7 +56,7 @@ void AbstractSyntaxTree_Node_Number::generate(CodeGenerator& generator, TypeCode
 
 void AbstractSyntaxTree_Node_String::generate(CodeGenerator& generator, TypeCode* resultType) {
     if (!resultType) return;
-    generator.emitPushString(text, position());
+    generator.emitPushString(text(), textCharacters(), position());
     *resultType = Type::String;
 }
 

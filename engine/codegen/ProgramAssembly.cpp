@@ -70,7 +70,7 @@ void writeCode(CodeGenerator& generator, Program& program) {
 
 void assemble(CodeGenerator& generator, SyntaxTree& tree, Program& program) {
     reserveCode(generator.code, program.source.size());
-    program.internString("");  // constant 0, which the default return of a string function uses
+    program.internString("", 0);  // constant 0, which the default return of a string function uses
     // Sized once for every function of the script: growing them a step at a time would
     // copy and rehash them again and again.
     reserveInLargePages(generator.functionRecords, size_t{tree.functionCount} + 1);

@@ -2,7 +2,6 @@
 
 #include "engine/core/LargePages.h"
 #include "engine/core/NameHash.h"
-#include "engine/core/Utf8.h"
 
 #include <algorithm>
 
@@ -22,7 +21,7 @@ uint32_t Program::tagOf(std::string_view text) {
     return static_cast<uint32_t>(nameHash(text));
 }
 
-int32_t Program::internString(std::string_view text) {
+int32_t Program::internString(std::string_view text, uint32_t characters) {
     if (2 * (strings.size() + 1) > stringSlots_.size()) growStringIndex();
     uint32_t tag = tagOf(text);
     size_t mask = stringSlots_.size() - 1;
@@ -33,7 +32,7 @@ int32_t Program::internString(std::string_view text) {
             return static_cast<int32_t>(entry.indexPlusOne - 1);
     }
     auto index = static_cast<int32_t>(strings.size());
-    strings.emplace_back(text, static_cast<uint32_t>(Utf8::longTextCharCount(text)));
+    strings.emplace_back(text, characters);
     indexString(tag, index);
     return index;
 }

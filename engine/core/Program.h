@@ -69,8 +69,9 @@ struct Program {
     void reset();
 
     // Index of the constant equal to `text`, appending it when there is none. A hash index
-    // keeps compiling a script with many distinct literals linear.
-    int32_t internString(std::string_view text);
+    // keeps compiling a script with many distinct literals linear. The caller gives the
+    // text's character count, which it has already made.
+    int32_t internString(std::string_view text, uint32_t characters);
     // Frees the index once no more constants are expected; a later internString rebuilds it.
     void releaseStringIndex();
 

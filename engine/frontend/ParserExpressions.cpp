@@ -106,10 +106,12 @@ void Parser::identifier(const Token& token) {
 void Parser::literal(const Token& token) {
     bool number = token.kind == TokenKind::Number;
     if (!expecting()) fail(number ? NUMBER_AFTER_OPERAND : STRING_AFTER_OPERAND, token);
-    if (number)
+    if (number) {
         operandStack.push_back(tree.create<AbstractSyntaxTree_Node_Number>(token.position(), token.number));
-    else
-        operandStack.push_back(tree.create<AbstractSyntaxTree_Node_String>(token.position(), token.text));
+    } else {
+        operandStack.push_back(
+            tree.create<AbstractSyntaxTree_Node_String>(token.position(), token.text, token.textCharacters));
+    }
     expressionState = OperandDone;
 }
 

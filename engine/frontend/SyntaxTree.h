@@ -373,11 +373,20 @@ public:
 
 class AbstractSyntaxTree_Node_String : public AbstractSyntaxTree_Node_Expression {
 public:
-    AbstractSyntaxTree_Node_String(Batch& batch, SourcePosition at, std::string_view literal)
-        : AbstractSyntaxTree_Node_Expression(batch, at), text(literal) {}
+    AbstractSyntaxTree_Node_String(Batch& batch, SourcePosition at, std::string_view literal, uint32_t characters)
+        : AbstractSyntaxTree_Node_Expression(batch, at), textStart_(literal.data()),
+          textBytes_(static_cast<uint32_t>(literal.size())), textCharacters_(characters) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
 
-    std::string_view text;
+    std::string_view text() const { return {textStart_, textBytes_}; }
+    uint32_t textCharacters() const { return textCharacters_; }  // as the tokenizer counted them
+
+private:
+    // The text's pointer and byte size apart, so that its character count fits beside them
+    // in the room of one view.
+    const char* textStart_;
+    uint32_t textBytes_;
+    uint32_t textCharacters_;
 };
 
 class AbstractSyntaxTree_Node_Variable : public AbstractSyntaxTree_Node_Expression {

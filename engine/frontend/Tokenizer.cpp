@@ -183,7 +183,8 @@ bool Tokenizer::skipSpaceAndComments() {
         if (!isOfClass(c, MAYBE_SKIPPED)) {
             return true;
         } else if (c == ' ') {
-            size_t run = spacesAt(at_);
+            // Most spaces stand alone between tokens; only a run is worth a word scan.
+            size_t run = byteAt(at_ + 1) == ' ' ? spacesAt(at_) : 1;
             at_ += run;
             index_ += static_cast<uint32_t>(run);
         } else if (isWhiteSpace(c)) {
@@ -267,18 +268,21 @@ void Tokenizer::scanNumber() {
     index_ += length;
 }
 
-// A literal without escapes is its own source text; only one with escapes is decoded into
-// storage of its own.
+// A literal without escapes is its own source text, whose characters were counted while
+// skipping it; only one with escapes is decoded into storage of its own, and counted there.
 void Tokenizer::scanString() {
     uint32_t startIndex = index_;
     advanceChar();  // the opening quotation mark
     size_t contentStart = at_;
+    uint32_t contentIndex = index_;
     skipPlainText();
     std::string_view text = source_.substr(contentStart, at_ - contentStart);
-    if (at_ < source_.size() && source_[at_] == '\\') text = decodeEscapes(contentStart);
+    bool escapes = at_ < source_.size() && source_[at_] == '\\';
+    if (escapes) text = decodeEscapes(contentStart);
     if (at_ >= source_.size()) throw ParseErrorException(UNTERMINATED_STRING, {index_, 0});
+    auto characters = escapes ? static_cast<uint32_t>(Utf8::charCount(text)) : index_ - contentIndex;
     advanceChar();  // the closing quotation mark
-    emit(TokenKind::String, startIndex, index_ - startIndex, 0, text);
+    emit(TokenKind::String, startIndex, index_ - startIndex, 0, text, characters);
 }
 
 // Moves up to the next quotation mark or backslash, or to the end.
@@ -290,22 +294,33 @@ void Tokenizer::skipPlainText() {
     }
 }
 
-// Moves eight bytes at a time while none of them is a quotation mark or a backslash: string
-// literals are most of the bytes of some scripts.
+// Moves eight bytes at a time while none of them is a quotation mark or a backslash, then
+// straight to the first one in the word that holds it: string literals are most of the bytes
+// of some scripts.
 void Tokenizer::skipPlainWords() {
     constexpr uint64_t BYTE_ONES = 0x0101010101010101u;
     constexpr uint64_t HIGH_BITS = 0x8080808080808080u;
-    // Whether some byte of `word` is `byte`: such bytes are zero in `matches`, and subtracting
-    // one from each byte sets the high bit of a byte that had it clear only where a zero byte
-    // is, or lies below.
-    auto holds = [](uint64_t word, char byte) {
+    // The high bit of each byte of `word` that is `byte`: such bytes are zero in `matches`, and
+    // subtracting one from each byte sets the high bit of a byte that had it clear only where a
+    // zero byte is, or lies below. So bytes above a match may be flagged too, but the lowest
+    // flag is always a true match.
+    auto matchesOf = [](uint64_t word, char byte) {
         uint64_t matches = word ^ (BYTE_ONES * static_cast<unsigned char>(byte));
-        return ((matches - BYTE_ONES) & ~matches & HIGH_BITS) != 0;
+        return (matches - BYTE_ONES) & ~matches & HIGH_BITS;
     };
     while (at_ + 8 <= source_.size()) {
         uint64_t word;
         std::memcpy(&word, source_.data() + at_, 8);
-        if (holds(word, '"') || holds(word, '\\')) return;
+        if (uint64_t stops = matchesOf(word, '"') | matchesOf(word, '\\')) {
+            // The first byte in memory is the word's lowest; elsewhere the byte loop goes on.
+            if constexpr (std::endian::native == std::endian::little) {
+                auto plainBits = static_cast<unsigned>(std::countr_zero(stops)) & ~7u;
+                uint64_t plain = plainBits == 0 ? 0 : word & (~uint64_t{0} >> (64 - plainBits));
+                index_ += plainBits / 8 - Utf8::continuationBytesIn(plain);
+                at_ += plainBits / 8;
+            }
+            return;
+        }
         index_ += 8 - Utf8::continuationBytesIn(word);
         at_ += 8;
     }
@@ -403,8 +418,9 @@ void Tokenizer::advanceChar() {
     ++index_;
 }
 
-void Tokenizer::emit(TokenKind kind, uint32_t pos, uint32_t length, double number, std::string_view text) {
-    lookahead_ = Token{kind, pos, length, number, text};
+void Tokenizer::emit(TokenKind kind, uint32_t pos, uint32_t length, double number, std::string_view text,
+                     uint32_t textCharacters) {
+    lookahead_ = Token{kind, pos, length, textCharacters, number, text};
 }
 
 }  // namespace Norv

@@ -30,6 +30,7 @@ struct Token {
     TokenKind kind;
     uint32_t pos;
     uint32_t length;  // characters covered, quotes of a string literal included
+    uint32_t textCharacters;  // characters of `text` for a string literal, 0 otherwise
     double number;  // value of a number token, 0 otherwise
     // Identifier and operator characters, or the decoded contents of a string literal (UTF-8);
     // empty for numbers and punctuation. A view into the source or into the tokenizer's
@@ -86,7 +87,8 @@ private:
     bool appendEscape(std::string& text);
     char byteAt(size_t offset) const { return offset < source_.size() ? source_[offset] : '\0'; }
     void advanceChar();
-    void emit(TokenKind kind, uint32_t pos, uint32_t length, double number, std::string_view text);
+    void emit(TokenKind kind, uint32_t pos, uint32_t length, double number, std::string_view text,
+              uint32_t textCharacters = 0);
 
     // Tokens other than string literals are ASCII, so inside them the byte offset and the
     // character index advance together; elsewhere every byte that starts a character advances

@@ -46,7 +46,7 @@ std::string print(const Node* node) {
         text << n->value;
         return text.str();
     }
-    if (auto* n = as<AbstractSyntaxTree_Node_String>(node)) return '"' + std::string(n->text) + '"';
+    if (auto* n = as<AbstractSyntaxTree_Node_String>(node)) return '"' + std::string(n->text()) + '"';
     if (as<AbstractSyntaxTree_Node_Variable>(node)) return nameOf(node);
     if (auto* n = as<AbstractSyntaxTree_Node_UnaryOperator>(node)) return list(nameOf(n), {n->operand});
     if (auto* n = as<AbstractSyntaxTree_Node_BinaryOperator>(node))

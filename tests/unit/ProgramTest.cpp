@@ -1,5 +1,7 @@
 #include "engine/core/Program.h"
 
+#include "engine/core/Utf8.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,15 +10,19 @@ using namespace Norv;
 
 namespace {
 
+int32_t intern(Program& program, std::string_view text) {
+    return program.internString(text, static_cast<uint32_t>(Utf8::charCount(text)));
+}
+
 TEST(Program, InternStringSharesEqualConstants) {
     Program program;
-    program.internString("old");
+    intern(program, "old");
     program.reset();
-    EXPECT_EQ(program.internString(""), 0);
-    EXPECT_EQ(program.internString("a"), 1);
-    EXPECT_EQ(program.internString("b"), 2);
-    EXPECT_EQ(program.internString("a"), 1);
-    EXPECT_EQ(program.internString(std::string("a\0b", 3)), 3);
+    EXPECT_EQ(intern(program, ""), 0);
+    EXPECT_EQ(intern(program, "a"), 1);
+    EXPECT_EQ(intern(program, "b"), 2);
+    EXPECT_EQ(intern(program, "a"), 1);
+    EXPECT_EQ(intern(program, std::string("a\0b", 3)), 3);
     EXPECT_EQ(program.strings.size(), 4u);
 }
 
@@ -26,11 +32,11 @@ TEST(Program, InternStringFindsConstantsAcrossGrowthAndRelease) {
     Program program;
     constexpr int COUNT = 5000;
     auto name = [](int i) { return std::to_string(i) + "c"; };
-    for (int i = 0; i < COUNT; ++i) EXPECT_EQ(program.internString(name(i)), i);
-    for (int i = 0; i < COUNT; ++i) EXPECT_EQ(program.internString(name(i)), i);
+    for (int i = 0; i < COUNT; ++i) EXPECT_EQ(intern(program, name(i)), i);
+    for (int i = 0; i < COUNT; ++i) EXPECT_EQ(intern(program, name(i)), i);
     program.releaseStringIndex();
-    for (int i = COUNT - 1; i >= 0; --i) EXPECT_EQ(program.internString(name(i)), i);
-    EXPECT_EQ(program.internString("new"), COUNT);
+    for (int i = COUNT - 1; i >= 0; --i) EXPECT_EQ(intern(program, name(i)), i);
+    EXPECT_EQ(intern(program, "new"), COUNT);
     EXPECT_EQ(program.strings.size(), static_cast<size_t>(COUNT) + 1);
 }
 
@@ -38,7 +44,7 @@ TEST(Program, ResetEmptiesEveryField) {
     Program program;
     program.source = "x";
     program.code = {1};
-    program.internString("s");
+    intern(program, "s");
     program.natives.push_back({});
     program.addFunctionInfo("", {}, {}, 0);
     program.reset();
@@ -47,7 +53,7 @@ TEST(Program, ResetEmptiesEveryField) {
     EXPECT_TRUE(program.strings.empty());
     EXPECT_TRUE(program.natives.empty());
     EXPECT_TRUE(program.functionInfos.empty());
-    EXPECT_EQ(program.internString("s"), 0);
+    EXPECT_EQ(intern(program, "s"), 0);
 }
 
 TEST(Program, NewFunctionInfoHasZeroBases) {

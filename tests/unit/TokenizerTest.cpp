@@ -1,5 +1,7 @@
 #include "engine/frontend/Tokenizer.h"
 
+#include "engine/core/Utf8.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -35,6 +37,9 @@ std::string describe(std::string_view source) {
         } else {
             out += t.text;
         }
+        if (t.kind == TokenKind::String) {
+            EXPECT_EQ(t.textCharacters, Utf8::charCount(t.text)) << source;
+        }
         out += '@' + std::to_string(t.pos) + '+' + std::to_string(t.length);
     }
     return out;
@@ -53,6 +58,7 @@ std::string stringOf(std::string_view source) {
     const std::vector<Token>& tokens = tokenized.tokens;
     EXPECT_EQ(tokens.size(), 1u) << source;
     EXPECT_EQ(tokens.at(0).kind, TokenKind::String) << source;
+    EXPECT_EQ(tokens.at(0).textCharacters, Utf8::charCount(tokens.at(0).text)) << source;
     return std::string(tokens.at(0).text);
 }
 
@@ -135,9 +141,9 @@ TEST(Tokenizer, StringLiterals) {
 // a character of several bytes falls against the word edges, the literal keeps its text and
 // length in characters, and the token after it its position.
 TEST(Tokenizer, LongStringLiteralsAcrossWordEdges) {
-    const std::string pieces[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\\\"", "\\n"};
-    const std::string decoded[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\"", "\n"};
-    const uint32_t characters[] = {1, 1, 1, 2, 2};
+    const std::string pieces[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\\\"", "\\n", "\xE2\x82\xAC\\n"};
+    const std::string decoded[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\"", "\n", "\xE2\x82\xAC\n"};
+    const uint32_t characters[] = {1, 1, 1, 2, 2, 3};
     for (size_t lead = 0; lead < 12; ++lead) {
         for (size_t piece = 0; piece < std::size(pieces); ++piece) {
             std::string ascii(lead, 'a');

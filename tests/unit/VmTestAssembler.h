@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Program.h"
+#include "engine/core/Utf8.h"
 #include "engine/vm/CodeBuffer.h"
 #include "engine/vm/VirtualMachine.h"
 
@@ -20,7 +21,7 @@ class VmTestAssembler {
 public:
     VmTestAssembler() {
         program.source.push_back('x');  // covers the default position below
-        program.internString("");
+        program.internString("", 0);
         program.addFunctionInfo("", {}, {}, 0);
     }
 
@@ -52,7 +53,7 @@ public:
         return CodeBuffer::appendVariable(program.code, code, slot, function, at);
     }
     int32_t index(OpCode code, bool popIndex) { return CodeBuffer::appendFlag(program.code, code, popIndex, at); }
-    int32_t string(std::string_view text) { return op(OpCode::PushString, program.internString(text)); }
+    int32_t string(std::string_view text) { return op(OpCode::PushString, program.internString(text, static_cast<uint32_t>(Utf8::charCount(text)))); }
     int32_t call(int32_t nativeIndex) { return op(OpCode::CallNativeVoid, nativeIndex); }
     void patch(int32_t jump, int32_t target) { CodeBuffer::patchJump(program.code, jump, target); }
 
