@@ -25,7 +25,7 @@ constexpr int64_t INSTRUCTIONS_PER_ITERATION = 10;
 Program countingLoop(double n) {
     using namespace CodeBuffer;
     Program program;
-    program.internString("");
+    program.internString("", 0);
     program.natives = {NativeHandler::of<plus>(), NativeHandler::of<lessThan>()};
     program.addFunctionInfo("", {}, {1, 0, 0, 0, 0, 0}, 0);
     auto& code = program.code;
