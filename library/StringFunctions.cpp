@@ -294,9 +294,6 @@ void stringLength(VirtualMachine& vm) {
     vm.realStack.push(s.length());
 }
 
-// Cuts s, which lies on the string stack, down to its characters [start, start + count) in
-// place: a whole string stays as it is, one ASCII character comes from the machine's shared
-// ones.
 // One character of a string of one-byte characters, the commonest cut in loops, when that
 // character's string is already cached: taken without working out a range and without the
 // general cut's saved registers. False leaves the cut to cutToPart.
@@ -310,6 +307,9 @@ void stringLength(VirtualMachine& vm) {
     return true;
 }
 
+// Cuts s, which lies on the string stack, down to its characters [start, start + count) in
+// place: a whole string stays as it is, one ASCII character comes from the machine's shared
+// ones.
 [[gnu::noinline]] void cutToPart(VirtualMachine& vm, String& s, uint32_t start, uint32_t count) {
     if (start == 0 && count >= s.length()) return;
     if (start >= s.length() || count == 0) {
