@@ -83,7 +83,9 @@ fi
 # Compile speed: each generated shape at three lengths, norv --check against luac5.4 -p on the
 # equivalent Lua program: time (hyperfine median), MB of source per second, peak memory, and
 # the ratios. Ten times the lines should take at most ten times the time and memory.
-compile_runs=$runs
+# The shorter compiles last milliseconds, where a median of a handful of runs mostly measures
+# the scheduler, so they run at least 15 times; the 500,000-line ones at most 3.
+compile_runs=$(( runs > 15 ? runs : 15 ))
 compile_rows=()
 for shape in ordinary functions expressions strings nesting; do
   for lines in 5000 50000 500000; do
