@@ -1,6 +1,8 @@
 #include "library/NativeSupport.h"
 #include "library/Registration.h"
 
+#include "engine/vm/StringOperations.h"
+
 #include "engine/core/Utf8.h"
 
 #include <algorithm>
@@ -337,14 +339,6 @@ void partToEnd(VirtualMachine& vm) {
     cutToPart(vm, vm.stringStack.top(), start, UINT32_MAX);
 }
 
-void part(VirtualMachine& vm) {
-    uint32_t count = popUnsignedArgument(vm);
-    uint32_t start = popUnsignedArgument(vm);
-    String& s = vm.stringStack.top();
-    if (count == 1 && cutToCachedCharacter(vm, s, start)) return;
-    cutToPart(vm, s, start, count);
-}
-
 void stringRepeat(VirtualMachine& vm) {
     uint32_t n = popUnsignedArgument(vm);
     String s = vm.stringStack.pop();
@@ -408,7 +402,7 @@ const FunctionRow ROWS[] = {
     {"chr", native<chr>(), Type::String, {Real}},
     {"string_length", native<stringLength>(), Real, {Type::String}},
     {"string_part", native<partToEnd>(), Type::String, {Type::String, Real}},
-    {"string_part", native<part>(), Type::String, {Type::String, Real, Real}},
+    {"string_part", {&cutStringPart, nullptr}, Type::String, {Type::String, Real, Real}},
     {"string_repeat", native<stringRepeat>(), Type::String, {Type::String, Real}},
     {"string_insert", native<stringInsert>(), Type::String, {Type::String, Real, Type::String}},
     {"string_remove_part", native<stringRemovePart>(), Type::String, {Type::String, Real, Real}},
@@ -431,6 +425,14 @@ const FunctionRow ROWS[] = {
 };
 
 }  // namespace
+
+void cutStringPart(VirtualMachine& vm, void*) {
+    uint32_t count = popUnsignedArgument(vm);
+    uint32_t start = popUnsignedArgument(vm);
+    String& s = vm.stringStack.top();
+    if (count == 1 && cutToCachedCharacter(vm, s, start)) return;
+    cutToPart(vm, s, start, count);
+}
 
 std::span<const FunctionRow> stringRows() { return ROWS; }
 

@@ -787,6 +787,21 @@ fused_LoadAppendConstant_identity:
     executing = code + r->offset + stepOffset(Superinstruction::LoadAppendConstant, 2);
     stringStack.top().append(stringConstants[r->operands[2]]);
     NORV_NEXT();
+// The cut's count is the 1 of the row; its real was never pushed unless the plain calls run.
+fused_AppendCharacterAt_identity:
+    executing = code + r->offset + stepOffset(Superinstruction::AppendCharacterAt, 2);
+    if (appendCachedCharacter(*this, top[-1])) {
+        --top;
+        NORV_NEXT();
+    }
+    NORV_PUSH(1.0);
+    NORV_SAVE();
+    executing = code + r->offset + stepOffset(Superinstruction::AppendCharacterAt, 1);
+    r->nativeFunction(*this, r->nativeContext);
+    executing = code + r->offset + stepOffset(Superinstruction::AppendCharacterAt, 2);
+    concatenateStrings(*this, nullptr);
+    NORV_RELOAD_REALS();
+    NORV_NEXT();
 fused_AppendConstant_identity:
     executing = code + r->offset + stepOffset(Superinstruction::AppendConstant, 1);
     stringStack.top().append(stringConstants[r->operands[0]]);

@@ -175,6 +175,10 @@ private:
         return program_.natives[static_cast<size_t>(operand(i))].function == &concatenateStrings;
     }
 
+    bool isPartCut(size_t i) const {
+        return program_.natives[static_cast<size_t>(operand(i))].function == &cutStringPart;
+    }
+
     InlineOperation inlineOperation(size_t i) const {
         return inlineOperationOf(program_.natives[static_cast<size_t>(operand(i))]);
     }
@@ -225,6 +229,8 @@ private:
             case StepCondition::Multiplication: return inlineOperation(i) == InlineOperation::multiply;
             case StepCondition::Square: return inlineOperation(i) == InlineOperation::square;
             case StepCondition::Concatenation: return isConcatenation(i);
+            case StepCondition::PartCut: return isPartCut(i);
+            case StepCondition::One: return read<double>(at(i) + 12) == 1.0;
             case StepCondition::WholeDivisor: return RealOperation::isWholeDivisor(read<double>(at(i) + 12));
             case StepCondition::PopsIndex: return at(i)[12] != 0;
             case StepCondition::KeepsIndex: return at(i)[12] == 0;

@@ -2,10 +2,12 @@
 
 #include "engine/core/Program.h"
 #include "engine/vm/VirtualMachine.h"
+#include "library/NativeSupport.h"
 
-// String concatenation, the string operator that loops build text with. The library registers
-// this very handler; the lowering recognises it by its function pointer, so that a
-// superinstruction appends a constant or a variable without pushing it first.
+// String concatenation, the string operator that loops build text with, and the cut of a
+// string's part, the function that takes text apart. The library registers these very
+// handlers; the lowering recognises them by their function pointers, so that a
+// superinstruction appends a constant, a variable or one character without pushing it first.
 namespace Norv {
 
 // The right operand is popped and appended onto the left one where it lies on the stack.
@@ -15,5 +17,28 @@ inline void concatenateStrings(VirtualMachine& vm, void*) {
 }
 
 constexpr NativeHandler stringConcatenation() { return {&concatenateStrings, nullptr}; }
+
+// The part of a string of the given start and count (string_part with three arguments),
+// defined with the other string functions.
+void cutStringPart(VirtualMachine& vm, void*);
+
+// `left + string_part(s, x, 1)` with s on top of the strings and x the real that was to be
+// the cut's start: when s is text of one-byte characters, x converts to a position in it and
+// that character's shared string exists, s is dropped and the character appended onto left,
+// with the same effects on memory as the cut and the concatenation, in the same order. False
+// (nothing touched) leaves every other case to them.
+[[gnu::always_inline]] inline bool appendCachedCharacter(VirtualMachine& vm, double x) {
+    if (!isUnsignedArgument(x)) return false;
+    uint32_t start = roundToWord(x);
+    const String& s = vm.stringStack.top();
+    if (start >= s.length() || s.byteSize() != s.length()) return false;
+    char c = s.data()[start];
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+    const String& character = vm.madeAsciiCharacter(c);
+    if (character.empty()) return false;
+    vm.stringStack.drop();
+    vm.stringStack.top().append(character);
+    return true;
+}
 
 }  // namespace Norv

@@ -89,6 +89,7 @@ TEST(Superinstructions, EachRowIsFormedWhereItsPatternStands) {
         {Superinstruction::LoadAppendConstant, "string s; s = s + \"a\";"},
         {Superinstruction::AppendConstant, "string s; s = \"b\" + s + \"a\";"},
         {Superinstruction::Concatenate, "string s; s = s + to_string(1);"},
+        {Superinstruction::AppendCharacterAt, "string s, t; real i; s = s + string_part(t, i, 1);"},
         {Superinstruction::StorePopString, "string s, t; s = t;"},
         {Superinstruction::AppendVariable, "string s, t; s = \"a\" + t;"},
         {Superinstruction::ReturnLocal, "function real f(real n) { return n; } f(1);"},
