@@ -4,15 +4,21 @@
 #include "engine/vm/StringOperations.h"
 
 #include "engine/core/Utf8.h"
+#include "engine/core/WordScans.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <locale.h>
 #include <new>
 #include <stdexcept>
 #include <string.h>
 #include <wctype.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Every length, position and count here is in characters (code points). Functions that need
 // byte offsets find them with one forward walk, so each call stays linear in the length.
@@ -80,13 +86,34 @@ String splice(const String& s, Range range, const String& t) {
     });
 }
 
+// The first place in [at, last] where `first` and `second` stand one after the other, or null;
+// `second` may be read at last + 1. Sixteen places are tested at a time where the processor
+// allows: in everyday text the first byte alone (a letter, a space) recurs every few bytes,
+// the pair much less often.
+const char* nextPair(const char* at, const char* last, char first, char second) {
+#if defined(__SSE2__)
+    const __m128i firsts = _mm_set1_epi8(first);
+    const __m128i seconds = _mm_set1_epi8(second);
+    for (; last - at >= 15; at += 16) {
+        __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+        auto found = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, firsts), _mm_cmpeq_epi8(next, seconds))));
+        if (found != 0) return at + std::countr_zero(found);
+    }
+#endif
+    for (; at <= last; ++at)
+        if (at[0] == first && at[1] == second) return at;
+    return nullptr;
+}
+
 // Byte offset of the first occurrence of `pattern` in `text` at or after `from`, or npos.
 // Searching the UTF-8 bytes finds exactly the character matches, because no character's
 // encoding starts inside another's. The pattern is not empty. Candidates are found by their
-// first byte with memchr, which is fastest on the short texts and rare first bytes of everyday
-// searches; after a few candidates that fail, memmem, linear in the text length, takes over
-// the rest of the text, so that a pattern like "aaab" in "aaaa...a" cannot make the search
-// quadratic.
+// first two bytes (nextPair; by the first byte with memchr when word scans are off or the
+// pattern is one byte), which is fastest on the short texts of everyday searches; after a few
+// candidates that fail, memmem, linear in the text length, takes over the rest of the text, so
+// that a pattern like "aaab" in "aaaa...a" cannot make the search quadratic.
 size_t searchBytes(std::string_view text, size_t from, std::string_view pattern) {
     constexpr int FAILED_CANDIDATES = 8;
     // Also keeps the null data pointer of an empty text away from memchr and memmem.
@@ -94,10 +121,12 @@ size_t searchBytes(std::string_view text, size_t from, std::string_view pattern)
     const char* begin = text.data();
     const char* at = begin + from;
     const char* last = begin + text.size() - pattern.size();  // where a match can start
+    bool pairs = pattern.size() > 1 && wordScansWanted();
     for (int failed = 0; failed < FAILED_CANDIDATES; ++failed) {
-        at = static_cast<const char*>(memchr(at, pattern[0], static_cast<size_t>(last - at) + 1));
+        at = pairs ? nextPair(at, last, pattern[0], pattern[1])
+                   : static_cast<const char*>(memchr(at, pattern[0], static_cast<size_t>(last - at) + 1));
         if (!at) return std::string_view::npos;
-        // The second byte first, inline: most candidates fail there.
+        // The second byte first, inline: most first-byte candidates fail there.
         if ((pattern.size() == 1 || at[1] == pattern[1]) &&
             std::memcmp(at + 1, pattern.data() + 1, pattern.size() - 1) == 0)
             return static_cast<size_t>(at - begin);
