@@ -283,6 +283,13 @@ void VirtualMachine::interpret(const Record* start, bool checkFirst) {
         executing = code + r->offset + (step);                \
         uniqueElementAt((array), (x)) = (value);              \
     }
+// Appends `tail` onto the string on top, the concatenation at step `k` of row `row`: only an
+// append that allocates can fail, so only that one sets `executing`.
+#define NORV_APPEND(tail, row, k)                                  \
+    if (!stringStack.top().appendsInPlace(tail)) [[unlikely]] {    \
+        executing = code + r->offset + stepOffset((row), (k));     \
+        stringStack.top().append(tail);                            \
+    }
 // The real variable of another function whose slot is operand `k`.
 #define NORV_OUTER(k) items[*r->variableBase + r->operands[k]]
 
@@ -784,14 +791,14 @@ fused_RemainderByWhole_identity:
 fused_LoadAppendConstant_identity:
     executing = code + r->offset;
     loadInline<Type::String>(*this, *r);
-    executing = code + r->offset + stepOffset(Superinstruction::LoadAppendConstant, 2);
-    stringStack.top().append(stringConstants[r->operands[2]]);
+    NORV_APPEND(stringConstants[r->operands[2]], Superinstruction::LoadAppendConstant, 2);
     NORV_NEXT();
 // The cut's count is the 1 of the row; its real was never pushed unless the plain calls run.
 fused_AppendCharacterAt_identity:
-    executing = code + r->offset + stepOffset(Superinstruction::AppendCharacterAt, 2);
-    if (appendCachedCharacter(*this, top[-1])) {
+    if (const String* character = cachedCharacterCut(*this, top[-1])) {
         --top;
+        stringStack.drop();
+        NORV_APPEND(*character, Superinstruction::AppendCharacterAt, 2);
         NORV_NEXT();
     }
     NORV_PUSH(1.0);
@@ -802,13 +809,16 @@ fused_AppendCharacterAt_identity:
     concatenateStrings(*this, nullptr);
     NORV_RELOAD_REALS();
     NORV_NEXT();
+// The store that ends the statement cannot fail: it only releases the variable's old string.
+fused_AppendConstantStore_identity:
+    NORV_APPEND(stringConstants[r->operands[0]], Superinstruction::AppendConstantStore, 1);
+    variable<Type::String>(*this, *r, 1) = stringStack.pop();
+    NORV_NEXT();
 fused_AppendConstant_identity:
-    executing = code + r->offset + stepOffset(Superinstruction::AppendConstant, 1);
-    stringStack.top().append(stringConstants[r->operands[0]]);
+    NORV_APPEND(stringConstants[r->operands[0]], Superinstruction::AppendConstant, 1);
     NORV_NEXT();
 fused_AppendVariable_identity:
-    executing = code + r->offset + stepOffset(Superinstruction::AppendVariable, 1);
-    stringStack.top().append(variable<Type::String>(*this, *r));
+    NORV_APPEND(variable<Type::String>(*this, *r), Superinstruction::AppendVariable, 1);
     NORV_NEXT();
 // The concatenation of two strings on the stack, without the save and reload of the real
 // stack that a native call makes.
@@ -881,6 +891,7 @@ fused_ReturnConstant_identity:
 #undef NORV_FUSED_OperationWithLocal
 #undef NORV_FUSED_TestConstant
 #undef NORV_OUTER
+#undef NORV_APPEND
 #undef NORV_INDEX
 #undef NORV_STORE_ELEMENT
 #undef NORV_LOCAL

@@ -22,23 +22,20 @@ constexpr NativeHandler stringConcatenation() { return {&concatenateStrings, nul
 // defined with the other string functions.
 void cutStringPart(VirtualMachine& vm, void*);
 
-// `left + string_part(s, x, 1)` with s on top of the strings and x the real that was to be
-// the cut's start: when s is text of one-byte characters, x converts to a position in it and
-// that character's shared string exists, s is dropped and the character appended onto left,
-// with the same effects on memory as the cut and the concatenation, in the same order. False
-// (nothing touched) leaves every other case to them.
-[[gnu::always_inline]] inline bool appendCachedCharacter(VirtualMachine& vm, double x) {
-    if (!isUnsignedArgument(x)) return false;
+// string_part(s, x, 1) with s on top of the strings and x the real that was to be the cut's
+// start, when s is text of one-byte characters, x converts to a position in it and that
+// character's shared string exists: that string, which is what the cut would leave; else null
+// (every other case, errors included, is the cut's own). Appending it after dropping s has the
+// same effects on memory as the cut and the concatenation, in the same order.
+[[gnu::always_inline]] inline const String* cachedCharacterCut(VirtualMachine& vm, double x) {
+    if (!isUnsignedArgument(x)) return nullptr;
     uint32_t start = roundToWord(x);
     const String& s = vm.stringStack.top();
-    if (start >= s.length() || s.byteSize() != s.length()) return false;
+    if (start >= s.length() || s.byteSize() != s.length()) return nullptr;
     char c = s.data()[start];
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+    if (static_cast<unsigned char>(c) >= 0x80) return nullptr;
     const String& character = vm.madeAsciiCharacter(c);
-    if (character.empty()) return false;
-    vm.stringStack.drop();
-    vm.stringStack.top().append(character);
-    return true;
+    return character.empty() ? nullptr : &character;
 }
 
 }  // namespace Norv

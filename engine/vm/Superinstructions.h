@@ -97,6 +97,7 @@ struct PatternStep {
     X(StoreElementPop, NORV_WITHOUT_OPERATION)                 \
     X(LoadAppendConstant, NORV_WITHOUT_OPERATION)              \
     X(AppendCharacterAt, NORV_WITHOUT_OPERATION)               \
+    X(AppendConstantStore, NORV_WITHOUT_OPERATION)             \
     X(AppendConstant, NORV_WITHOUT_OPERATION)                  \
     X(AppendVariable, NORV_WITHOUT_OPERATION)                  \
     X(Concatenate, NORV_WITHOUT_OPERATION)                     \
@@ -274,6 +275,8 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         of({{LoadString}, {PushString}, {CallNativeString, Concatenation}}),
         // ... + string_part(s, i, 1)
         of({{PushReal, One}, {CallNativeString, PartCut}, {CallNativeString, Concatenation}}),
+        // s = ... + " "; as a statement
+        of({{PushString}, {CallNativeString, Concatenation}, {StoreString}, {PopString}}),
         // ... + " "
         of({{PushString}, {CallNativeString, Concatenation}}),
         // ... + s
