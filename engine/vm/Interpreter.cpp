@@ -786,6 +786,9 @@ fused_ElementKeepingIndex_identity: {
 fused_RemainderByWhole_identity:
     NORV_PUSH(RealOperation::remainderByWhole(NORV_LOCAL(0), r->constant));
     NORV_NEXT();
+fused_RemainderOfTopByWhole_identity:
+    top[-1] = RealOperation::remainderByWhole(top[-1], r->constant);
+    NORV_NEXT();
 // String concatenation with its right operand taken where it lies, not pushed first; a failure
 // is the concatenation's, or the load's.
 fused_LoadAppendConstant_identity:

@@ -71,6 +71,7 @@ struct PatternStep {
     X(TestOuterOuter, NORV_COMPARISON_OPERATIONS)              \
     X(ReturnOperation, NORV_ARITHMETIC_OPERATIONS)             \
     X(RemainderByWhole, NORV_WITHOUT_OPERATION)                \
+    X(RemainderOfTopByWhole, NORV_WITHOUT_OPERATION)           \
     X(TestRemainderLocalLocal, NORV_COMPARISON_OPERATIONS)     \
     X(UnaryLocal, NORV_UNARY_OPERATIONS)                       \
     X(AddLocalProductStore, NORV_STEP_OPERATIONS)              \
@@ -215,6 +216,8 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         of({{CallNativeReal, Operation}, {ReturnReal, FromLight}}),
         // i % 7
         of({{LoadReal, LocalVariable}, {PushReal, WholeDivisor}, {CallNativeReal, Remainder}}),
+        // ... % 7
+        of({{PushReal, WholeDivisor}, {CallNativeReal, Remainder}}),
         // if (x % i == 0)
         of({{LoadReal, LocalVariable}, {LoadReal, LocalVariable}, {CallNativeReal, Remainder}, {PushReal},
             {CallNativeReal, Operation}, {JumpIfFalse, ForwardJump}}),
@@ -333,6 +336,7 @@ static_assert(byteLength(Superinstruction::StepLocal) == 88);
 static_assert(byteLength(Superinstruction::AccumulateRemainder) == 124);
 static_assert(realStackEffect(Superinstruction::AccumulateRemainder) == 0);
 static_assert(realStackEffect(Superinstruction::RemainderByWhole) == 1);
+static_assert(realStackEffect(Superinstruction::RemainderOfTopByWhole) == 0);
 static_assert(byteLength(Superinstruction::ElementOfMatrix) == 92);
 static_assert(realStackEffect(Superinstruction::StepLocal) == 0);
 static_assert(realStackEffect(Superinstruction::TestLocalConstant) == 0);

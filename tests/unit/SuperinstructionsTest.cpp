@@ -56,6 +56,7 @@ TEST(Superinstructions, EachRowIsFormedWhereItsPatternStands) {
         {Superinstruction::TestLocalConstant, "real i; while (i < 3) i += 1;"},
         {Superinstruction::TestLocalLocal, "real i, n; n = 3; while (i < n) i += 1;"},
         {Superinstruction::RemainderByWhole, "real i, s; s = i % 7 + s;"},
+        {Superinstruction::RemainderOfTopByWhole, "real i, s; s = (i + s) % 7;"},
         {Superinstruction::LocalConstantOperation, "real i, s; s = i - 1 + s;"},
         {Superinstruction::OperationWithLocal, "real i, s; s = i - 1 + s;"},
         {Superinstruction::OperationWithConstant, "real i, s; s = (i - s) * 2;"},
