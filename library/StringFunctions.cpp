@@ -126,9 +126,10 @@ size_t searchBytes(std::string_view text, size_t from, std::string_view pattern)
         at = pairs ? nextPair(at, last, pattern[0], pattern[1])
                    : static_cast<const char*>(memchr(at, pattern[0], static_cast<size_t>(last - at) + 1));
         if (!at) return std::string_view::npos;
-        // The second byte first, inline: most first-byte candidates fail there.
+        // The second byte first, inline: most first-byte candidates fail there. The rest is
+        // compared only when there is one.
         if ((pattern.size() == 1 || at[1] == pattern[1]) &&
-            std::memcmp(at + 1, pattern.data() + 1, pattern.size() - 1) == 0)
+            (pattern.size() <= 2 || std::memcmp(at + 2, pattern.data() + 2, pattern.size() - 2) == 0))
             return static_cast<size_t>(at - begin);
         if (at == last) return std::string_view::npos;
         ++at;

@@ -74,7 +74,8 @@ inline double truth(bool b) { return b ? 1.0 : 0.0; }
 // lowered).
 [[gnu::always_inline]] inline double remainderByWhole(double l, double r) {
     int32_t li = truncateToInt32(l);
-    if (li > 0 && static_cast<double>(li) == l) return li % static_cast<int32_t>(r);
+    if (li > 0 && static_cast<double>(li) == l) [[likely]]
+        return li % static_cast<int32_t>(r);
     return wideRemainder(l, r);
 }
 
