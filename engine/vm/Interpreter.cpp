@@ -290,6 +290,12 @@ void VirtualMachine::interpret(const Record* start, bool checkFirst) {
         executing = code + r->offset + stepOffset((row), (k));     \
         stringStack.top().append(tail);                            \
     }
+// Pushes a copy of the string variable that the record names first: only a push that must
+// grow the stack can fail, so only that one sets `executing`.
+#define NORV_LOAD_STRING()                                                   \
+    if (stringStack.size() == stringStack.capacity()) [[unlikely]]          \
+        executing = code + r->offset;                                        \
+    loadInline<Type::String>(*this, *r)
 // The real variable of another function whose slot is operand `k`.
 #define NORV_OUTER(k) items[*r->variableBase + r->operands[k]]
 
@@ -370,7 +376,8 @@ op_LoadRealArray:
 op_LoadRealArray2D:
     NORV_OFF_REALS(load<Type::RealArray2D>(*this, *r));
 op_LoadString:
-    NORV_OFF_REALS(loadInline<Type::String>(*this, *r));
+    NORV_LOAD_STRING();
+    NORV_NEXT();
 op_LoadStringArray:
     NORV_OFF_REALS(load<Type::StringArray>(*this, *r));
 op_LoadStringArray2D:
@@ -792,8 +799,7 @@ fused_RemainderOfTopByWhole_identity:
 // String concatenation with its right operand taken where it lies, not pushed first; a failure
 // is the concatenation's, or the load's.
 fused_LoadAppendConstant_identity:
-    executing = code + r->offset;
-    loadInline<Type::String>(*this, *r);
+    NORV_LOAD_STRING();
     NORV_APPEND(stringConstants[r->operands[2]], Superinstruction::LoadAppendConstant, 2);
     NORV_NEXT();
 // The cut's count is the 1 of the row; its real was never pushed unless the plain calls run.
@@ -827,8 +833,10 @@ fused_AppendVariable_identity:
 // stack that a native call makes.
 fused_Concatenate_identity:
     NORV_OFF_REALS(concatenateStrings(*this, nullptr));
+// Cannot fail: it only releases the variable's old string.
 fused_StorePopString_identity:
-    NORV_OFF_REALS(storePopped<Type::String>(*this, *r));
+    storePopped<Type::String>(*this, *r);
+    NORV_NEXT();
 // a[i] = c; and a[i] = ...; as statements: the value and the index leave the stack.
 fused_StoreElementConstant_identity: {
     RealArray*& array = variable<Type::RealArray>(*this, *r, 1);
@@ -895,6 +903,7 @@ fused_ReturnConstant_identity:
 #undef NORV_FUSED_TestConstant
 #undef NORV_OUTER
 #undef NORV_APPEND
+#undef NORV_LOAD_STRING
 #undef NORV_INDEX
 #undef NORV_STORE_ELEMENT
 #undef NORV_LOCAL
