@@ -548,7 +548,7 @@ extra_ClearRealOuter:
     NORV_DISPATCH();
 #define NORV_FUSED_AccumulateRemainder(op, row)                                                    \
     fused_##row##_##op : NORV_LOCAL(0) =                                                           \
-        RealOperation::op(NORV_LOCAL(0), RealOperation::remainderByWhole(NORV_LOCAL(1), r->constant)); \
+        RealOperation::op(NORV_LOCAL(0), RealOperation::remainderByWhole(NORV_LOCAL(1), r->divisor)); \
     NORV_NEXT();
 #define NORV_FUSED_StepLocal(op, row)                                  \
     fused_##row##_##op : NORV_LOCAL(0) = RealOperation::op(NORV_LOCAL(0), r->constant); \
@@ -676,7 +676,7 @@ extra_ClearRealOuter:
     NORV_CALL_LIGHT(code + r->offset + stepOffset(Superinstruction::row, 3));
 #define NORV_FUSED_AccumulateRemainderOuter(op, row)                                              \
     fused_##row##_##op : NORV_OUTER(0) =                                                           \
-        RealOperation::op(NORV_OUTER(0), RealOperation::remainderByWhole(NORV_LOCAL(2), r->constant)); \
+        RealOperation::op(NORV_OUTER(0), RealOperation::remainderByWhole(NORV_LOCAL(2), r->divisor)); \
     NORV_NEXT();
 #define NORV_FUSED_StepOuter(op, row)                                                   \
     fused_##row##_##op : NORV_OUTER(0) = RealOperation::op(NORV_OUTER(0), r->constant); \
@@ -791,10 +791,10 @@ fused_ElementKeepingIndex_identity: {
     NORV_NEXT();
 }
 fused_RemainderByWhole_identity:
-    NORV_PUSH(RealOperation::remainderByWhole(NORV_LOCAL(0), r->constant));
+    NORV_PUSH(RealOperation::remainderByWhole(NORV_LOCAL(0), r->divisor));
     NORV_NEXT();
 fused_RemainderOfTopByWhole_identity:
-    top[-1] = RealOperation::remainderByWhole(top[-1], r->constant);
+    top[-1] = RealOperation::remainderByWhole(top[-1], r->divisor);
     NORV_NEXT();
 // String concatenation with its right operand taken where it lies, not pushed first; a failure
 // is the concatenation's, or the load's.

@@ -320,7 +320,12 @@ private:
         OpCode op = instructions_[i].op;
         switch (shapeOf(op)) {
             case OperandShape::None: return;
-            case OperandShape::RealConstant: r.constant = read<double>(at(i) + 12); return;
+            case OperandShape::RealConstant:
+                if (condition == StepCondition::WholeDivisor)
+                    r.divisor = static_cast<int32_t>(read<double>(at(i) + 12));
+                else
+                    r.constant = read<double>(at(i) + 12);
+                return;
             case OperandShape::Variable:
                 if (condition == StepCondition::SameVariable) return;
                 put(r, n, operand(i));
