@@ -148,8 +148,10 @@ size_t findBytes(std::string_view text, size_t from, std::string_view pattern) {
     return hit;
 }
 
-// Position of the first occurrence of t at or after character `start` (at most the length).
+// Position of the first occurrence of t at or after character `start`; a start past the end
+// searches from the end.
 double findFrom(const String& s, const String& t, uint32_t start) {
+    start = std::min(start, s.length());
     if (t.empty()) return start;
     size_t from = byteOffset(s, start);
     size_t hit = findBytes(s.view(), from, t.view());
@@ -403,12 +405,6 @@ void stringFind(VirtualMachine& vm) {
     vm.realStack.push(findFrom(s, t, 0));
 }
 
-void stringFindFrom(VirtualMachine& vm) {
-    uint32_t start = popUnsignedArgument(vm);
-    String t = vm.stringStack.pop();
-    String s = vm.stringStack.pop();
-    vm.realStack.push(findFrom(s, t, std::min(start, s.length())));
-}
 
 template <bool ALL>
 void stringReplace(VirtualMachine& vm) {
@@ -441,7 +437,7 @@ const FunctionRow ROWS[] = {
      Type::String,
      {Type::String, Real, Real, Type::String}},
     {"string_find", native<stringFind>(), Real, {Type::String, Type::String}},
-    {"string_find", native<stringFindFrom>(), Real, {Type::String, Type::String, Real}},
+    {"string_find", {&findStringFrom, nullptr}, Real, {Type::String, Type::String, Real}},
     {"string_replace",
      native<stringReplace<true>>(),
      Type::String,
@@ -455,6 +451,17 @@ const FunctionRow ROWS[] = {
 };
 
 }  // namespace
+
+double positionOf(const String& s, const String& t, double start) {
+    return findFrom(s, t, toUnsignedArgument(start));
+}
+
+void findStringFrom(VirtualMachine& vm, void*) {
+    uint32_t start = popUnsignedArgument(vm);
+    String t = vm.stringStack.pop();
+    String s = vm.stringStack.pop();
+    vm.realStack.push(findFrom(s, t, start));
+}
 
 void cutStringPart(VirtualMachine& vm, void*) {
     uint32_t count = popUnsignedArgument(vm);

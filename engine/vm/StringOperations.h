@@ -4,10 +4,11 @@
 #include "engine/vm/VirtualMachine.h"
 #include "library/NativeSupport.h"
 
-// String concatenation, the string operator that loops build text with, and the cut of a
-// string's part, the function that takes text apart. The library registers these very
-// handlers; the lowering recognises them by their function pointers, so that a
-// superinstruction appends a constant, a variable or one character without pushing it first.
+// String concatenation, the string operator that loops build text with, the cut of a
+// string's part, the function that takes text apart, and the search from a position. The
+// library registers these very handlers; the lowering recognises them by their function
+// pointers, so that a superinstruction appends a constant, a variable or one character, or
+// searches a variable, without pushing them first.
 namespace Norv {
 
 // The right operand is popped and appended onto the left one where it lies on the stack.
@@ -21,6 +22,11 @@ constexpr NativeHandler stringConcatenation() { return {&concatenateStrings, nul
 // The part of a string of the given start and count (string_part with three arguments),
 // defined with the other string functions.
 void cutStringPart(VirtualMachine& vm, void*);
+
+// string_find with a start, and the search itself: the position of t in s at or after the
+// real `start`, which must be an unsigned 32-bit argument.
+void findStringFrom(VirtualMachine& vm, void*);
+double positionOf(const String& s, const String& t, double start);
 
 // string_part(s, x, 1) with s on top of the strings and x the real that was to be the cut's
 // start, when s is text of one-byte characters, x converts to a position in it and that

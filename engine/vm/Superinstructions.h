@@ -27,6 +27,7 @@ enum class StepCondition : uint8_t {
     Square,         // the inline square (sqr), whatever the row's family
     Concatenation,  // the native call of string concatenation
     PartCut,        // the native call of the three-argument string_part
+    FindFrom,       // the native call of the three-argument string_find
     One,            // the constant 1
     WholeDivisor,   // a constant that is a whole number in [1, 2^31), a remainder's fast divisor
     PopsIndex,      // an Index instruction that removes its index
@@ -97,6 +98,7 @@ struct PatternStep {
     X(StoreElementConstant, NORV_WITHOUT_OPERATION)            \
     X(StoreElementPop, NORV_WITHOUT_OPERATION)                 \
     X(LoadAppendConstant, NORV_WITHOUT_OPERATION)              \
+    X(FindConstantFrom, NORV_WITHOUT_OPERATION)                \
     X(AppendCharacterAt, NORV_WITHOUT_OPERATION)               \
     X(AppendConstantStore, NORV_WITHOUT_OPERATION)             \
     X(AppendConstant, NORV_WITHOUT_OPERATION)                  \
@@ -276,6 +278,8 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         of({{StoreRealArrayElement}, {PopReal}}),
         // s + " "
         of({{LoadString}, {PushString}, {CallNativeString, Concatenation}}),
+        // string_find(s, "seven", pos)
+        of({{LoadString}, {PushString}, {LoadReal, LocalVariable}, {CallNativeReal, FindFrom}}),
         // ... + string_part(s, i, 1)
         of({{PushReal, One}, {CallNativeString, PartCut}, {CallNativeString, Concatenation}}),
         // s = ... + " "; as a statement
@@ -314,7 +318,10 @@ constexpr int realStackEffect(PatternStep step) {
         case OpCode::PushReal: return 1;
         case OpCode::IndexRealArray: return step.condition == StepCondition::KeepsIndex ? 1 : 0;
         case OpCode::CallNativeReal:
-            return step.condition == StepCondition::UnaryOperation || step.condition == StepCondition::Square ? 0 : -1;
+            return step.condition == StepCondition::UnaryOperation || step.condition == StepCondition::Square ||
+                           step.condition == StepCondition::FindFrom
+                       ? 0
+                       : -1;
         case OpCode::CallNativeString: return step.condition == StepCondition::PartCut ? -2 : 0;
         case OpCode::PopReal:
         case OpCode::JumpIfFalse:
@@ -369,6 +376,7 @@ static_assert(realStackEffect(Superinstruction::ReturnConstant) == 0);
 static_assert(realStackEffect(Superinstruction::TestSquareLocal) == 0);
 static_assert(realStackEffect(Superinstruction::AccumulateMatrixProduct) == 0);
 static_assert(realStackEffect(Superinstruction::AppendCharacterAt) == -1);
+static_assert(realStackEffect(Superinstruction::FindConstantFrom) == 1);
 
 // A record keeps one variable base (Record::variableBase): a row may name at most one variable
 // that is not a real of the running function, besides the same one again or another of the

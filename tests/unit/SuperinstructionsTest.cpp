@@ -91,6 +91,7 @@ TEST(Superinstructions, EachRowIsFormedWhereItsPatternStands) {
         {Superinstruction::AppendConstant, "string s; s = \"b\" + s + \"a\" + s;"},
         {Superinstruction::AppendConstantStore, "string s; s = \"b\" + s + \"a\";"},
         {Superinstruction::Concatenate, "string s; s = s + to_string(1);"},
+        {Superinstruction::FindConstantFrom, "string s; real p; p = string_find(s, \"a\", p);"},
         {Superinstruction::AppendCharacterAt, "string s, t; real i; s = s + string_part(t, i, 1);"},
         {Superinstruction::StorePopString, "string s, t; s = t;"},
         {Superinstruction::AppendVariable, "string s, t; s = \"a\" + t;"},
