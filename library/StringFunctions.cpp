@@ -405,7 +405,6 @@ void stringFind(VirtualMachine& vm) {
     vm.realStack.push(findFrom(s, t, 0));
 }
 
-
 template <bool ALL>
 void stringReplace(VirtualMachine& vm) {
     String u = vm.stringStack.pop();

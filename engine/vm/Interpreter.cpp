@@ -818,13 +818,13 @@ fused_AppendCharacterAt_identity:
     concatenateStrings(*this, nullptr);
     NORV_RELOAD_REALS();
     NORV_NEXT();
-// The store that ends the statement cannot fail: it only releases the variable's old string.
 // The search without pushing its text, its pattern and its start; the only failures are the
 // call's own.
 fused_FindConstantFrom_identity:
     executing = code + r->offset + stepOffset(Superinstruction::FindConstantFrom, 3);
     NORV_PUSH(positionOf(variable<Type::String>(*this, *r), stringConstants[r->operands[2]], NORV_LOCAL(3)));
     NORV_NEXT();
+// The store that ends the statement cannot fail: it only releases the variable's old string.
 fused_AppendConstantStore_identity:
     NORV_APPEND(stringConstants[r->operands[0]], Superinstruction::AppendConstantStore, 1);
     variable<Type::String>(*this, *r, 1) = stringStack.pop();
