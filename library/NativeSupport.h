@@ -23,9 +23,12 @@ inline uint32_t roundToWord(double x) {
     return static_cast<uint32_t>(std::bit_cast<uint64_t>(shifted));
 }
 
-// An unsigned 32-bit argument: [0, 4294967295], not NaN (the comparisons fail for NaN).
+// Whether x is an unsigned 32-bit argument: [0, 4294967295], not NaN (the comparisons fail
+// for NaN).
+inline bool isUnsignedArgument(double x) { return x >= 0.0 && x <= 4294967295.0; }
+
 inline uint32_t toUnsignedArgument(double x) {
-    if (!(x >= 0.0 && x <= 4294967295.0)) throw RuntimeErrorException(ARGUMENT_OUT_OF_RANGE);
+    if (!isUnsignedArgument(x)) throw RuntimeErrorException(ARGUMENT_OUT_OF_RANGE);
     return roundToWord(x);
 }
 

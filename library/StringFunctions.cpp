@@ -1,16 +1,24 @@
 #include "library/NativeSupport.h"
 #include "library/Registration.h"
 
+#include "engine/vm/StringOperations.h"
+
 #include "engine/core/Utf8.h"
+#include "engine/core/WordScans.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <locale.h>
 #include <new>
 #include <stdexcept>
 #include <string.h>
 #include <wctype.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Every length, position and count here is in characters (code points). Functions that need
 // byte offsets find them with one forward walk, so each call stays linear in the length.
@@ -78,13 +86,34 @@ String splice(const String& s, Range range, const String& t) {
     });
 }
 
+// The first place in [at, last] where `first` and `second` stand one after the other, or null;
+// `second` may be read at last + 1. Sixteen places are tested at a time where the processor
+// allows: in everyday text the first byte alone (a letter, a space) recurs every few bytes,
+// the pair much less often.
+const char* nextPair(const char* at, const char* last, char first, char second) {
+#if defined(__SSE2__)
+    const __m128i firsts = _mm_set1_epi8(first);
+    const __m128i seconds = _mm_set1_epi8(second);
+    for (; last - at >= 15; at += 16) {
+        __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+        auto found = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, firsts), _mm_cmpeq_epi8(next, seconds))));
+        if (found != 0) return at + std::countr_zero(found);
+    }
+#endif
+    for (; at <= last; ++at)
+        if (at[0] == first && at[1] == second) return at;
+    return nullptr;
+}
+
 // Byte offset of the first occurrence of `pattern` in `text` at or after `from`, or npos.
 // Searching the UTF-8 bytes finds exactly the character matches, because no character's
 // encoding starts inside another's. The pattern is not empty. Candidates are found by their
-// first byte with memchr, which is fastest on the short texts and rare first bytes of everyday
-// searches; after a few candidates that fail, memmem, linear in the text length, takes over
-// the rest of the text, so that a pattern like "aaab" in "aaaa...a" cannot make the search
-// quadratic.
+// first two bytes (nextPair; by the first byte with memchr when word scans are off or the
+// pattern is one byte), which is fastest on the short texts of everyday searches; after a few
+// candidates that fail, memmem, linear in the text length, takes over the rest of the text, so
+// that a pattern like "aaab" in "aaaa...a" cannot make the search quadratic.
 size_t searchBytes(std::string_view text, size_t from, std::string_view pattern) {
     constexpr int FAILED_CANDIDATES = 8;
     // Also keeps the null data pointer of an empty text away from memchr and memmem.
@@ -92,12 +121,15 @@ size_t searchBytes(std::string_view text, size_t from, std::string_view pattern)
     const char* begin = text.data();
     const char* at = begin + from;
     const char* last = begin + text.size() - pattern.size();  // where a match can start
+    bool pairs = pattern.size() > 1 && wordScansWanted();
     for (int failed = 0; failed < FAILED_CANDIDATES; ++failed) {
-        at = static_cast<const char*>(memchr(at, pattern[0], static_cast<size_t>(last - at) + 1));
+        at = pairs ? nextPair(at, last, pattern[0], pattern[1])
+                   : static_cast<const char*>(memchr(at, pattern[0], static_cast<size_t>(last - at) + 1));
         if (!at) return std::string_view::npos;
-        // The second byte first, inline: most candidates fail there.
+        // The second byte first, inline: most first-byte candidates fail there. The rest is
+        // compared only when there is one.
         if ((pattern.size() == 1 || at[1] == pattern[1]) &&
-            std::memcmp(at + 1, pattern.data() + 1, pattern.size() - 1) == 0)
+            (pattern.size() <= 2 || std::memcmp(at + 2, pattern.data() + 2, pattern.size() - 2) == 0))
             return static_cast<size_t>(at - begin);
         if (at == last) return std::string_view::npos;
         ++at;
@@ -116,8 +148,10 @@ size_t findBytes(std::string_view text, size_t from, std::string_view pattern) {
     return hit;
 }
 
-// Position of the first occurrence of t at or after character `start` (at most the length).
+// Position of the first occurrence of t at or after character `start`; a start past the end
+// searches from the end.
 double findFrom(const String& s, const String& t, uint32_t start) {
+    start = std::min(start, s.length());
     if (t.empty()) return start;
     size_t from = byteOffset(s, start);
     size_t hit = findBytes(s.view(), from, t.view());
@@ -337,14 +371,6 @@ void partToEnd(VirtualMachine& vm) {
     cutToPart(vm, vm.stringStack.top(), start, UINT32_MAX);
 }
 
-void part(VirtualMachine& vm) {
-    uint32_t count = popUnsignedArgument(vm);
-    uint32_t start = popUnsignedArgument(vm);
-    String& s = vm.stringStack.top();
-    if (count == 1 && cutToCachedCharacter(vm, s, start)) return;
-    cutToPart(vm, s, start, count);
-}
-
 void stringRepeat(VirtualMachine& vm) {
     uint32_t n = popUnsignedArgument(vm);
     String s = vm.stringStack.pop();
@@ -379,13 +405,6 @@ void stringFind(VirtualMachine& vm) {
     vm.realStack.push(findFrom(s, t, 0));
 }
 
-void stringFindFrom(VirtualMachine& vm) {
-    uint32_t start = popUnsignedArgument(vm);
-    String t = vm.stringStack.pop();
-    String s = vm.stringStack.pop();
-    vm.realStack.push(findFrom(s, t, std::min(start, s.length())));
-}
-
 template <bool ALL>
 void stringReplace(VirtualMachine& vm) {
     String u = vm.stringStack.pop();
@@ -408,7 +427,7 @@ const FunctionRow ROWS[] = {
     {"chr", native<chr>(), Type::String, {Real}},
     {"string_length", native<stringLength>(), Real, {Type::String}},
     {"string_part", native<partToEnd>(), Type::String, {Type::String, Real}},
-    {"string_part", native<part>(), Type::String, {Type::String, Real, Real}},
+    {"string_part", {&cutStringPart, nullptr}, Type::String, {Type::String, Real, Real}},
     {"string_repeat", native<stringRepeat>(), Type::String, {Type::String, Real}},
     {"string_insert", native<stringInsert>(), Type::String, {Type::String, Real, Type::String}},
     {"string_remove_part", native<stringRemovePart>(), Type::String, {Type::String, Real, Real}},
@@ -417,7 +436,7 @@ const FunctionRow ROWS[] = {
      Type::String,
      {Type::String, Real, Real, Type::String}},
     {"string_find", native<stringFind>(), Real, {Type::String, Type::String}},
-    {"string_find", native<stringFindFrom>(), Real, {Type::String, Type::String, Real}},
+    {"string_find", {&findStringFrom, nullptr}, Real, {Type::String, Type::String, Real}},
     {"string_replace",
      native<stringReplace<true>>(),
      Type::String,
@@ -431,6 +450,25 @@ const FunctionRow ROWS[] = {
 };
 
 }  // namespace
+
+double positionOf(const String& s, const String& t, double start) {
+    return findFrom(s, t, toUnsignedArgument(start));
+}
+
+void findStringFrom(VirtualMachine& vm, void*) {
+    uint32_t start = popUnsignedArgument(vm);
+    String t = vm.stringStack.pop();
+    String s = vm.stringStack.pop();
+    vm.realStack.push(findFrom(s, t, start));
+}
+
+void cutStringPart(VirtualMachine& vm, void*) {
+    uint32_t count = popUnsignedArgument(vm);
+    uint32_t start = popUnsignedArgument(vm);
+    String& s = vm.stringStack.top();
+    if (count == 1 && cutToCachedCharacter(vm, s, start)) return;
+    cutToPart(vm, s, start, count);
+}
 
 std::span<const FunctionRow> stringRows() { return ROWS; }
 

@@ -83,10 +83,14 @@ public:
     // concatenation onto one string copies the growing text a few times rather than once per
     // operator. The usual case, a short tail written in place, is inline.
     void append(const String& tail) {
-        if (buffer_ && tail.buffer_ && fitsAtEnd(tail))
-            writeAtEnd(tail);
-        else
-            appendElsewhere(tail);
+        if (!appendsInPlace(tail)) appendElsewhere(tail);
+    }
+    // append's usual case alone, which allocates nothing and so cannot fail: false, with
+    // nothing changed, when the append needs more.
+    bool appendsInPlace(const String& tail) {
+        if (!buffer_ || !tail.buffer_ || !fitsAtEnd(tail)) return false;
+        writeAtEnd(tail);
+        return true;
     }
 
     // Byte-wise order, which for UTF-8 is code-point order.

@@ -283,6 +283,19 @@ void VirtualMachine::interpret(const Record* start, bool checkFirst) {
         executing = code + r->offset + (step);                \
         uniqueElementAt((array), (x)) = (value);              \
     }
+// Appends `tail` onto the string on top, the concatenation at step `k` of row `row`: only an
+// append that allocates can fail, so only that one sets `executing`.
+#define NORV_APPEND(tail, row, k)                                  \
+    if (!stringStack.top().appendsInPlace(tail)) [[unlikely]] {    \
+        executing = code + r->offset + stepOffset((row), (k));     \
+        stringStack.top().append(tail);                            \
+    }
+// Pushes a copy of the string variable that the record names first: only a push that must
+// grow the stack can fail, so only that one sets `executing`.
+#define NORV_LOAD_STRING()                                                   \
+    if (stringStack.size() == stringStack.capacity()) [[unlikely]]          \
+        executing = code + r->offset;                                        \
+    loadInline<Type::String>(*this, *r)
 // The real variable of another function whose slot is operand `k`.
 #define NORV_OUTER(k) items[*r->variableBase + r->operands[k]]
 
@@ -363,7 +376,8 @@ op_LoadRealArray:
 op_LoadRealArray2D:
     NORV_OFF_REALS(load<Type::RealArray2D>(*this, *r));
 op_LoadString:
-    NORV_OFF_REALS(loadInline<Type::String>(*this, *r));
+    NORV_LOAD_STRING();
+    NORV_NEXT();
 op_LoadStringArray:
     NORV_OFF_REALS(load<Type::StringArray>(*this, *r));
 op_LoadStringArray2D:
@@ -534,7 +548,7 @@ extra_ClearRealOuter:
     NORV_DISPATCH();
 #define NORV_FUSED_AccumulateRemainder(op, row)                                                    \
     fused_##row##_##op : NORV_LOCAL(0) =                                                           \
-        RealOperation::op(NORV_LOCAL(0), RealOperation::remainderByWhole(NORV_LOCAL(1), r->constant)); \
+        RealOperation::op(NORV_LOCAL(0), RealOperation::remainderByWhole(NORV_LOCAL(1), r->divisor)); \
     NORV_NEXT();
 #define NORV_FUSED_StepLocal(op, row)                                  \
     fused_##row##_##op : NORV_LOCAL(0) = RealOperation::op(NORV_LOCAL(0), r->constant); \
@@ -662,7 +676,7 @@ extra_ClearRealOuter:
     NORV_CALL_LIGHT(code + r->offset + stepOffset(Superinstruction::row, 3));
 #define NORV_FUSED_AccumulateRemainderOuter(op, row)                                              \
     fused_##row##_##op : NORV_OUTER(0) =                                                           \
-        RealOperation::op(NORV_OUTER(0), RealOperation::remainderByWhole(NORV_LOCAL(2), r->constant)); \
+        RealOperation::op(NORV_OUTER(0), RealOperation::remainderByWhole(NORV_LOCAL(2), r->divisor)); \
     NORV_NEXT();
 #define NORV_FUSED_StepOuter(op, row)                                                   \
     fused_##row##_##op : NORV_OUTER(0) = RealOperation::op(NORV_OUTER(0), r->constant); \
@@ -777,30 +791,58 @@ fused_ElementKeepingIndex_identity: {
     NORV_NEXT();
 }
 fused_RemainderByWhole_identity:
-    NORV_PUSH(RealOperation::remainderByWhole(NORV_LOCAL(0), r->constant));
+    NORV_PUSH(RealOperation::remainderByWhole(NORV_LOCAL(0), r->divisor));
+    NORV_NEXT();
+fused_RemainderOfTopByWhole_identity:
+    top[-1] = RealOperation::remainderByWhole(top[-1], r->divisor);
     NORV_NEXT();
 // String concatenation with its right operand taken where it lies, not pushed first; a failure
 // is the concatenation's, or the load's.
 fused_LoadAppendConstant_identity:
-    executing = code + r->offset;
-    loadInline<Type::String>(*this, *r);
-    executing = code + r->offset + stepOffset(Superinstruction::LoadAppendConstant, 2);
-    stringStack.top().append(stringConstants[r->operands[2]]);
+    NORV_LOAD_STRING();
+    NORV_APPEND(stringConstants[r->operands[2]], Superinstruction::LoadAppendConstant, 2);
+    NORV_NEXT();
+// The cut's count is the 1 of the row; its real was never pushed unless the plain calls run.
+fused_AppendCharacterAt_identity:
+    if (const String* character = cachedCharacterCut(*this, top[-1])) {
+        --top;
+        stringStack.drop();
+        NORV_APPEND(*character, Superinstruction::AppendCharacterAt, 2);
+        NORV_NEXT();
+    }
+    NORV_PUSH(1.0);
+    NORV_SAVE();
+    executing = code + r->offset + stepOffset(Superinstruction::AppendCharacterAt, 1);
+    r->nativeFunction(*this, r->nativeContext);
+    executing = code + r->offset + stepOffset(Superinstruction::AppendCharacterAt, 2);
+    concatenateStrings(*this, nullptr);
+    NORV_RELOAD_REALS();
+    NORV_NEXT();
+// The search without pushing its text, its pattern and its start; the only failures are the
+// call's own.
+fused_FindConstantFrom_identity:
+    executing = code + r->offset + stepOffset(Superinstruction::FindConstantFrom, 3);
+    NORV_PUSH(positionOf(variable<Type::String>(*this, *r), stringConstants[r->operands[2]], NORV_LOCAL(3)));
+    NORV_NEXT();
+// The store that ends the statement cannot fail: it only releases the variable's old string.
+fused_AppendConstantStore_identity:
+    NORV_APPEND(stringConstants[r->operands[0]], Superinstruction::AppendConstantStore, 1);
+    variable<Type::String>(*this, *r, 1) = stringStack.pop();
     NORV_NEXT();
 fused_AppendConstant_identity:
-    executing = code + r->offset + stepOffset(Superinstruction::AppendConstant, 1);
-    stringStack.top().append(stringConstants[r->operands[0]]);
+    NORV_APPEND(stringConstants[r->operands[0]], Superinstruction::AppendConstant, 1);
     NORV_NEXT();
 fused_AppendVariable_identity:
-    executing = code + r->offset + stepOffset(Superinstruction::AppendVariable, 1);
-    stringStack.top().append(variable<Type::String>(*this, *r));
+    NORV_APPEND(variable<Type::String>(*this, *r), Superinstruction::AppendVariable, 1);
     NORV_NEXT();
 // The concatenation of two strings on the stack, without the save and reload of the real
 // stack that a native call makes.
 fused_Concatenate_identity:
     NORV_OFF_REALS(concatenateStrings(*this, nullptr));
+// Cannot fail: it only releases the variable's old string.
 fused_StorePopString_identity:
-    NORV_OFF_REALS(storePopped<Type::String>(*this, *r));
+    storePopped<Type::String>(*this, *r);
+    NORV_NEXT();
 // a[i] = c; and a[i] = ...; as statements: the value and the index leave the stack.
 fused_StoreElementConstant_identity: {
     RealArray*& array = variable<Type::RealArray>(*this, *r, 1);
@@ -866,6 +908,8 @@ fused_ReturnConstant_identity:
 #undef NORV_FUSED_OperationWithLocal
 #undef NORV_FUSED_TestConstant
 #undef NORV_OUTER
+#undef NORV_APPEND
+#undef NORV_LOAD_STRING
 #undef NORV_INDEX
 #undef NORV_STORE_ELEMENT
 #undef NORV_LOCAL

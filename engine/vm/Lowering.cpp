@@ -60,7 +60,8 @@ constexpr size_t orderedOperands(Superinstruction s) {
 constexpr bool runsInline(StepCondition condition) {
     return condition == StepCondition::Operation || condition == StepCondition::UnaryOperation ||
            condition == StepCondition::Remainder || condition == StepCondition::Multiplication ||
-           condition == StepCondition::Square || condition == StepCondition::Concatenation;
+           condition == StepCondition::Square || condition == StepCondition::Concatenation ||
+           condition == StepCondition::FindFrom;
 }
 // A sixth operand takes the place of the jump target, so a row with one has no jump or call; a
 // seventh takes the place of the constant, so a row with one also has no constant and no native
@@ -175,6 +176,14 @@ private:
         return program_.natives[static_cast<size_t>(operand(i))].function == &concatenateStrings;
     }
 
+    bool isPartCut(size_t i) const {
+        return program_.natives[static_cast<size_t>(operand(i))].function == &cutStringPart;
+    }
+
+    bool isFindFrom(size_t i) const {
+        return program_.natives[static_cast<size_t>(operand(i))].function == &findStringFrom;
+    }
+
     InlineOperation inlineOperation(size_t i) const {
         return inlineOperationOf(program_.natives[static_cast<size_t>(operand(i))]);
     }
@@ -225,6 +234,9 @@ private:
             case StepCondition::Multiplication: return inlineOperation(i) == InlineOperation::multiply;
             case StepCondition::Square: return inlineOperation(i) == InlineOperation::square;
             case StepCondition::Concatenation: return isConcatenation(i);
+            case StepCondition::PartCut: return isPartCut(i);
+            case StepCondition::FindFrom: return isFindFrom(i);
+            case StepCondition::One: return read<double>(at(i) + 12) == 1.0;
             case StepCondition::WholeDivisor: return RealOperation::isWholeDivisor(read<double>(at(i) + 12));
             case StepCondition::PopsIndex: return at(i)[12] != 0;
             case StepCondition::KeepsIndex: return at(i)[12] == 0;
@@ -314,7 +326,12 @@ private:
         OpCode op = instructions_[i].op;
         switch (shapeOf(op)) {
             case OperandShape::None: return;
-            case OperandShape::RealConstant: r.constant = read<double>(at(i) + 12); return;
+            case OperandShape::RealConstant:
+                if (condition == StepCondition::WholeDivisor)
+                    r.divisor = static_cast<int32_t>(read<double>(at(i) + 12));
+                else
+                    r.constant = read<double>(at(i) + 12);
+                return;
             case OperandShape::Variable:
                 if (condition == StepCondition::SameVariable) return;
                 put(r, n, operand(i));

@@ -69,17 +69,18 @@ inline double truth(bool b) { return b ? 1.0 : 0.0; }
     return i > 0 && static_cast<double>(i) == x;
 }
 
-// The remainder by a divisor that isWholeDivisor accepts. Only the dividend is tested, which is
-// all that a remainder by such a constant of the code needs (checked when the code was
-// lowered).
-[[gnu::always_inline]] inline double remainderByWhole(double l, double r) {
+// The remainder by a divisor that isWholeDivisor accepts, as an integer. Only the dividend is
+// tested, which is all that a remainder by such a constant of the code needs (checked and
+// converted when the code was lowered).
+[[gnu::always_inline]] inline double remainderByWhole(double l, int32_t r) {
     int32_t li = truncateToInt32(l);
-    if (li > 0 && static_cast<double>(li) == l) return li % static_cast<int32_t>(r);
+    if (li > 0 && static_cast<double>(li) == l) [[likely]]
+        return li % r;
     return wideRemainder(l, r);
 }
 
 [[gnu::always_inline]] inline double remainderOf(double l, double r) {
-    return isWholeDivisor(r) ? remainderByWhole(l, r) : wideRemainder(l, r);
+    return isWholeDivisor(r) ? remainderByWhole(l, truncateToInt32(r)) : wideRemainder(l, r);
 }
 
 }  // namespace RealOperation

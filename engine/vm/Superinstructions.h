@@ -26,6 +26,9 @@ enum class StepCondition : uint8_t {
     Multiplication, // the inline multiplication, whatever the row's family
     Square,         // the inline square (sqr), whatever the row's family
     Concatenation,  // the native call of string concatenation
+    PartCut,        // the native call of the three-argument string_part
+    FindFrom,       // the native call of the three-argument string_find
+    One,            // the constant 1
     WholeDivisor,   // a constant that is a whole number in [1, 2^31), a remainder's fast divisor
     PopsIndex,      // an Index instruction that removes its index
     KeepsIndex,     // an Index instruction that leaves its index for an element store
@@ -69,6 +72,7 @@ struct PatternStep {
     X(TestOuterOuter, NORV_COMPARISON_OPERATIONS)              \
     X(ReturnOperation, NORV_ARITHMETIC_OPERATIONS)             \
     X(RemainderByWhole, NORV_WITHOUT_OPERATION)                \
+    X(RemainderOfTopByWhole, NORV_WITHOUT_OPERATION)           \
     X(TestRemainderLocalLocal, NORV_COMPARISON_OPERATIONS)     \
     X(UnaryLocal, NORV_UNARY_OPERATIONS)                       \
     X(AddLocalProductStore, NORV_STEP_OPERATIONS)              \
@@ -94,6 +98,9 @@ struct PatternStep {
     X(StoreElementConstant, NORV_WITHOUT_OPERATION)            \
     X(StoreElementPop, NORV_WITHOUT_OPERATION)                 \
     X(LoadAppendConstant, NORV_WITHOUT_OPERATION)              \
+    X(FindConstantFrom, NORV_WITHOUT_OPERATION)                \
+    X(AppendCharacterAt, NORV_WITHOUT_OPERATION)               \
+    X(AppendConstantStore, NORV_WITHOUT_OPERATION)             \
     X(AppendConstant, NORV_WITHOUT_OPERATION)                  \
     X(AppendVariable, NORV_WITHOUT_OPERATION)                  \
     X(Concatenate, NORV_WITHOUT_OPERATION)                     \
@@ -211,6 +218,8 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         of({{CallNativeReal, Operation}, {ReturnReal, FromLight}}),
         // i % 7
         of({{LoadReal, LocalVariable}, {PushReal, WholeDivisor}, {CallNativeReal, Remainder}}),
+        // ... % 7
+        of({{PushReal, WholeDivisor}, {CallNativeReal, Remainder}}),
         // if (x % i == 0)
         of({{LoadReal, LocalVariable}, {LoadReal, LocalVariable}, {CallNativeReal, Remainder}, {PushReal},
             {CallNativeReal, Operation}, {JumpIfFalse, ForwardJump}}),
@@ -269,6 +278,12 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         of({{StoreRealArrayElement}, {PopReal}}),
         // s + " "
         of({{LoadString}, {PushString}, {CallNativeString, Concatenation}}),
+        // string_find(s, "seven", pos)
+        of({{LoadString}, {PushString}, {LoadReal, LocalVariable}, {CallNativeReal, FindFrom}}),
+        // ... + string_part(s, i, 1)
+        of({{PushReal, One}, {CallNativeString, PartCut}, {CallNativeString, Concatenation}}),
+        // s = ... + " "; as a statement
+        of({{PushString}, {CallNativeString, Concatenation}, {StoreString}, {PopString}}),
         // ... + " "
         of({{PushString}, {CallNativeString, Concatenation}}),
         // ... + s
@@ -303,7 +318,11 @@ constexpr int realStackEffect(PatternStep step) {
         case OpCode::PushReal: return 1;
         case OpCode::IndexRealArray: return step.condition == StepCondition::KeepsIndex ? 1 : 0;
         case OpCode::CallNativeReal:
-            return step.condition == StepCondition::UnaryOperation || step.condition == StepCondition::Square ? 0 : -1;
+            return step.condition == StepCondition::UnaryOperation || step.condition == StepCondition::Square ||
+                           step.condition == StepCondition::FindFrom
+                       ? 0
+                       : -1;
+        case OpCode::CallNativeString: return step.condition == StepCondition::PartCut ? -2 : 0;
         case OpCode::PopReal:
         case OpCode::JumpIfFalse:
         case OpCode::StoreRealArrayElement:
@@ -324,6 +343,7 @@ static_assert(byteLength(Superinstruction::StepLocal) == 88);
 static_assert(byteLength(Superinstruction::AccumulateRemainder) == 124);
 static_assert(realStackEffect(Superinstruction::AccumulateRemainder) == 0);
 static_assert(realStackEffect(Superinstruction::RemainderByWhole) == 1);
+static_assert(realStackEffect(Superinstruction::RemainderOfTopByWhole) == 0);
 static_assert(byteLength(Superinstruction::ElementOfMatrix) == 92);
 static_assert(realStackEffect(Superinstruction::StepLocal) == 0);
 static_assert(realStackEffect(Superinstruction::TestLocalConstant) == 0);
@@ -355,6 +375,8 @@ static_assert(realStackEffect(Superinstruction::TestRemainderLocalLocal) == 0);
 static_assert(realStackEffect(Superinstruction::ReturnConstant) == 0);
 static_assert(realStackEffect(Superinstruction::TestSquareLocal) == 0);
 static_assert(realStackEffect(Superinstruction::AccumulateMatrixProduct) == 0);
+static_assert(realStackEffect(Superinstruction::AppendCharacterAt) == -1);
+static_assert(realStackEffect(Superinstruction::FindConstantFrom) == 1);
 
 // A record keeps one variable base (Record::variableBase): a row may name at most one variable
 // that is not a real of the running function, besides the same one again or another of the
