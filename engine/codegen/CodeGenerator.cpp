@@ -161,6 +161,12 @@ int32_t CodeGenerator::findUnaryOperator(std::string_view name, TypeCode operand
 int32_t CodeGenerator::findBinaryOperator(std::string_view name, TypeCode left, TypeCode right) const {
     if (int32_t found = indexedOperator(operatorKey(name, false, left, right)); found != NOT_FOUND)
         return found;
+    return searchBinaryOperator(name, left, right);
+}
+
+// Out of line, so that the indexed lookup, made for every operator application, needs no
+// registers for the search.
+int32_t CodeGenerator::searchBinaryOperator(std::string_view name, TypeCode left, TypeCode right) const {
     for (size_t i = 0; i < operators.size(); ++i) {
         const OperatorRecord& op = operators[i];
         if (!op.unary && op.leftType == left && op.rightType == right && op.name == name)

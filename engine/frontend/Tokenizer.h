@@ -80,6 +80,7 @@ private:
     void scanToken();
     void scanRun(TokenKind kind, uint8_t memberClass);  // a CharClass
     void scanNumber();
+    bool scanSmallInteger();
     void scanString();
     void skipPlainText();
     void skipPlainWords();
@@ -100,6 +101,9 @@ private:
     bool hasLookahead_ = false;
     bool failed_ = false;  // a lexical error has been thrown: the scan stopped inside a token
     bool wordScans_ = wordScansWanted();
+    // The end of the text for the scanning shortcuts, 0 when they are switched off: one
+    // comparison both bounds them and switches them.
+    size_t shortcutEnd_ = 0;
 };
 
 }  // namespace Norv
