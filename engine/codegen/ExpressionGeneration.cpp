@@ -61,7 +61,7 @@ void AbstractSyntaxTree_Node_String::generate(CodeGenerator& generator, TypeCode
 
 // A variable hides a built-in constant of the same name; a constant is compiled as a literal.
 void AbstractSyntaxTree_Node_Variable::generate(CodeGenerator& generator, TypeCode* resultType) {
-    NameText name = generator.tree.nameOf(*this);
+    std::string_view name = generator.tree.nameOf(*this);
     if (int32_t found = generator.findVariable(name); found != CodeGenerator::NOT_FOUND) {
         if (!resultType) return;
         const VariableRecord& variable = generator.scope[found];
@@ -225,7 +225,7 @@ TypeCode generateApplication(CodeGenerator& generator, AbstractSyntaxTree_Node_B
         link.node->right->generate(generator, &rightType);
         type = callBinary(generator, link.name, type, rightType, *link.node);
     }
-    chain.resize(outermost);
+    chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(outermost), chain.end());
     return type;
 }
 

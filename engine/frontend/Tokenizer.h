@@ -51,6 +51,8 @@ public:
     void tokenize(std::string_view source);
 
     bool hasMore() const { return hasLookahead_; }
+    // Whether a token is left and is of `kind`: a look ahead that never throws.
+    bool nextIs(TokenKind kind) const { return hasLookahead_ && lookahead_.kind == kind; }
 
     // The token at the cursor. Without a token left they throw `endMessage` at the end of the
     // text; callers that have just checked hasMore need not name one. Moving on scans the
