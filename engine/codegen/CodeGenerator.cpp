@@ -301,6 +301,10 @@ void CodeGenerator::handOverReservation() {
 
 uint8_t* CodeGenerator::place(OpCode op, SourcePosition at) {
     makeCodeRoom(at);
+    return placeInRoom(op, at);
+}
+
+uint8_t* CodeGenerator::placeInRoom(OpCode op, SourcePosition at) {
     uint8_t* start = code.data() + codeEnd_;
     CodeBuffer::write<int32_t>(start, opIndex(op));
     CodeBuffer::write<uint32_t>(start + 4, at.pos);
@@ -312,7 +316,8 @@ uint8_t* CodeGenerator::place(OpCode op, SourcePosition at) {
 void CodeGenerator::emit(OpCode op, SourcePosition at) { place(op, at); }
 
 void CodeGenerator::emitPushReal(double value, SourcePosition at) {
-    CodeBuffer::write<double>(place(OpCode::PushReal, at) + 12, value);
+    if (!hasCodeRoom()) return makeCodeRoomThen(at, [=, this] { emitPushReal(value, at); });
+    CodeBuffer::write<double>(placeInRoom(OpCode::PushReal, at) + 12, value);
 }
 
 void CodeGenerator::emitPushString(std::string_view text, uint32_t characters, SourcePosition at) {
@@ -320,7 +325,8 @@ void CodeGenerator::emitPushString(std::string_view text, uint32_t characters, S
 }
 
 void CodeGenerator::emitOperand(OpCode op, int32_t operand, SourcePosition at) {
-    CodeBuffer::write<int32_t>(place(op, at) + 12, operand);
+    if (!hasCodeRoom()) return makeCodeRoomThen(at, [=, this] { emitOperand(op, operand, at); });
+    CodeBuffer::write<int32_t>(placeInRoom(op, at) + 12, operand);
 }
 
 void CodeGenerator::emitIndex(TypeCode arrayType, bool popIndex, SourcePosition at) {
@@ -328,7 +334,8 @@ void CodeGenerator::emitIndex(TypeCode arrayType, bool popIndex, SourcePosition 
 }
 
 void CodeGenerator::emitVariable(OpCode op, const VariableRecord& variable, SourcePosition at) {
-    uint8_t* start = place(op, at);
+    if (!hasCodeRoom()) return makeCodeRoomThen(at, [=, this, &variable] { emitVariable(op, variable, at); });
+    uint8_t* start = placeInRoom(op, at);
     CodeBuffer::write<int32_t>(start + 12, variable.slot);
     CodeBuffer::write<int32_t>(start + 16, variable.function);
 }

@@ -199,10 +199,20 @@ private:
     int32_t takeNativeIndex() { return nextNativeIndex++; }
     // Writes an instruction's header at the end of the code and returns where it starts.
     uint8_t* place(OpCode op, SourcePosition at);
+    // The same where the buffer is known to have room.
+    uint8_t* placeInRoom(OpCode op, SourcePosition at);
+    bool hasCodeRoom() const { return code.size() - codeEnd_ >= MAX_INSTRUCTION_BYTES; }
     // Zeroes the code buffer ahead of an instruction, growing it and charging the growth to
     // the budget when it is full.
     void makeCodeRoom(SourcePosition at) {
-        if (code.size() - codeEnd_ < MAX_INSTRUCTION_BYTES) zeroAhead(at);
+        if (!hasCodeRoom()) zeroAhead(at);
+    }
+    // Makes room, then emits: the most frequent emissions leave this rare step to a call of
+    // their own at the end, so that with room they call nothing and save no registers.
+    template <class Emission>
+    [[gnu::noinline]] void makeCodeRoomThen(SourcePosition at, Emission emission) {
+        zeroAhead(at);
+        emission();
     }
     void zeroAhead(SourcePosition at);
     void growCode();
