@@ -313,7 +313,10 @@ uint8_t* CodeGenerator::placeInRoom(OpCode op, SourcePosition at) {
     return start;
 }
 
-void CodeGenerator::emit(OpCode op, SourcePosition at) { place(op, at); }
+void CodeGenerator::emit(OpCode op, SourcePosition at) {
+    if (!hasCodeRoom()) return makeCodeRoomThen(at, [=, this] { emit(op, at); });
+    placeInRoom(op, at);
+}
 
 void CodeGenerator::emitPushReal(double value, SourcePosition at) {
     if (!hasCodeRoom()) return makeCodeRoomThen(at, [=, this] { emitPushReal(value, at); });
@@ -382,7 +385,8 @@ void CodeGenerator::emitConstant(const TaggedValue& value, SourcePosition at) {
 }
 
 int32_t CodeGenerator::emitJump(OpCode op, SourcePosition at) {
-    return static_cast<int32_t>(place(op, at) - code.data());
+    if (!hasCodeRoom()) return makeCodeRoomThen(at, [=, this] { return emitJump(op, at); });
+    return static_cast<int32_t>(placeInRoom(op, at) - code.data());
 }
 
 void CodeGenerator::patchJump(int32_t at, int32_t target) { CodeBuffer::patchJump(code, at, target); }

@@ -210,9 +210,9 @@ private:
     // Makes room, then emits: the most frequent emissions leave this rare step to a call of
     // their own at the end, so that with room they call nothing and save no registers.
     template <class Emission>
-    [[gnu::noinline]] void makeCodeRoomThen(SourcePosition at, Emission emission) {
+    [[gnu::noinline]] auto makeCodeRoomThen(SourcePosition at, Emission emission) {
         zeroAhead(at);
-        emission();
+        return emission();
     }
     void zeroAhead(SourcePosition at);
     void growCode();
