@@ -255,9 +255,8 @@ void Tokenizer::skipBlockComment() {
     }
 }
 
-// Identifiers and operator runs: the longest run of member characters.
-// The first character is a member already; the run is scanned in locals, which the compiler
-// keeps in registers.
+// Identifiers and operator runs: the longest run of member characters, the first of which is
+// one already. The run is scanned in locals, which the compiler keeps in registers.
 void Tokenizer::scanRun(TokenKind kind, uint8_t memberClass) {
     const char* start = source_.data() + at_;
     const char* end = start + 1;
