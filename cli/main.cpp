@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -117,6 +118,23 @@ int execute(const Options& options, const Script& script, OutputWriter& output) 
     return SUCCESS;
 }
 
+// NORV_QUICK_EXIT=0 in the environment lets a successful check return through the usual
+// teardown (for comparisons).
+bool quickExitWanted() {
+    const char* setting = std::getenv("NORV_QUICK_EXIT");
+    return setting == nullptr || std::strcmp(setting, "0") != 0;
+}
+
+// A successful check has nothing left to do: the process ends at once and the system takes
+// back its memory whole, instead of the compiled program, its constants and the text being
+// freed piece by piece first. A check writes nothing to standard output; the flush is for
+// certainty.
+void endCheck() {
+    if (!quickExitWanted()) return;
+    std::fflush(nullptr);
+    std::_Exit(SUCCESS);
+}
+
 int compileAndRun(const Options& options) {
     std::string source;
     if (int status = loadSource(options.file, source); status != SUCCESS) return status;
@@ -131,7 +149,10 @@ int compileAndRun(const Options& options) {
         return COMPILE_ERROR;
     }
     watch.report("Parsed");
-    if (options.action == Action::Check) return SUCCESS;
+    if (options.action == Action::Check) {
+        endCheck();
+        return SUCCESS;
+    }
     if (options.action == Action::Disassemble) {
         output.write(script.value().disassembly());
         return finishOutput(output, SUCCESS);

@@ -161,6 +161,12 @@ int32_t CodeGenerator::findUnaryOperator(std::string_view name, TypeCode operand
 int32_t CodeGenerator::findBinaryOperator(std::string_view name, TypeCode left, TypeCode right) const {
     if (int32_t found = indexedOperator(operatorKey(name, false, left, right)); found != NOT_FOUND)
         return found;
+    return searchBinaryOperator(name, left, right);
+}
+
+// Out of line, so that the indexed lookup, made for every operator application, needs no
+// registers for the search.
+int32_t CodeGenerator::searchBinaryOperator(std::string_view name, TypeCode left, TypeCode right) const {
     for (size_t i = 0; i < operators.size(); ++i) {
         const OperatorRecord& op = operators[i];
         if (!op.unary && op.leftType == left && op.rightType == right && op.name == name)
@@ -295,6 +301,10 @@ void CodeGenerator::handOverReservation() {
 
 uint8_t* CodeGenerator::place(OpCode op, SourcePosition at) {
     makeCodeRoom(at);
+    return placeInRoom(op, at);
+}
+
+uint8_t* CodeGenerator::placeInRoom(OpCode op, SourcePosition at) {
     uint8_t* start = code.data() + codeEnd_;
     CodeBuffer::write<int32_t>(start, opIndex(op));
     CodeBuffer::write<uint32_t>(start + 4, at.pos);
@@ -303,10 +313,14 @@ uint8_t* CodeGenerator::place(OpCode op, SourcePosition at) {
     return start;
 }
 
-void CodeGenerator::emit(OpCode op, SourcePosition at) { place(op, at); }
+void CodeGenerator::emit(OpCode op, SourcePosition at) {
+    if (!hasCodeRoom()) return makeCodeRoomThen(at, [=, this] { emit(op, at); });
+    placeInRoom(op, at);
+}
 
 void CodeGenerator::emitPushReal(double value, SourcePosition at) {
-    CodeBuffer::write<double>(place(OpCode::PushReal, at) + 12, value);
+    if (!hasCodeRoom()) return makeCodeRoomThen(at, [=, this] { emitPushReal(value, at); });
+    CodeBuffer::write<double>(placeInRoom(OpCode::PushReal, at) + 12, value);
 }
 
 void CodeGenerator::emitPushString(std::string_view text, uint32_t characters, SourcePosition at) {
@@ -314,7 +328,8 @@ void CodeGenerator::emitPushString(std::string_view text, uint32_t characters, S
 }
 
 void CodeGenerator::emitOperand(OpCode op, int32_t operand, SourcePosition at) {
-    CodeBuffer::write<int32_t>(place(op, at) + 12, operand);
+    if (!hasCodeRoom()) return makeCodeRoomThen(at, [=, this] { emitOperand(op, operand, at); });
+    CodeBuffer::write<int32_t>(placeInRoom(op, at) + 12, operand);
 }
 
 void CodeGenerator::emitIndex(TypeCode arrayType, bool popIndex, SourcePosition at) {
@@ -322,7 +337,8 @@ void CodeGenerator::emitIndex(TypeCode arrayType, bool popIndex, SourcePosition 
 }
 
 void CodeGenerator::emitVariable(OpCode op, const VariableRecord& variable, SourcePosition at) {
-    uint8_t* start = place(op, at);
+    if (!hasCodeRoom()) return makeCodeRoomThen(at, [=, this, &variable] { emitVariable(op, variable, at); });
+    uint8_t* start = placeInRoom(op, at);
     CodeBuffer::write<int32_t>(start + 12, variable.slot);
     CodeBuffer::write<int32_t>(start + 16, variable.function);
 }
@@ -369,7 +385,8 @@ void CodeGenerator::emitConstant(const TaggedValue& value, SourcePosition at) {
 }
 
 int32_t CodeGenerator::emitJump(OpCode op, SourcePosition at) {
-    return static_cast<int32_t>(place(op, at) - code.data());
+    if (!hasCodeRoom()) return makeCodeRoomThen(at, [=, this] { return emitJump(op, at); });
+    return static_cast<int32_t>(placeInRoom(op, at) - code.data());
 }
 
 void CodeGenerator::patchJump(int32_t at, int32_t target) { CodeBuffer::patchJump(code, at, target); }

@@ -69,6 +69,12 @@ struct FunctionRecord {
     int32_t shadowedSignature = -1;  // the visible function of the same signature it hides, or -1
 };
 
+// An operator application of a chain being generated, with its operator's name, read once.
+struct OperatorChainLink {
+    AbstractSyntaxTree_Node_BinaryOperator* node;
+    std::string_view name;
+};
+
 // The state of one compilation between parsing and assembly. The syntax-tree nodes check
 // and emit themselves through it; it raises no errors of its own: lookups answer with the
 // sentinels below and the asking node reports the error at its own position.
@@ -176,7 +182,7 @@ public:
     SourcePosition building;  // the node being generated, where running out of memory is reported
     // The operators of left-associated chains being generated (a + b + c), outermost first
     // within each chain: a chain is generated in a loop, not one recursion per operator.
-    std::vector<AbstractSyntaxTree_Node_BinaryOperator*> operatorChain;
+    std::vector<OperatorChainLink> operatorChain;
 
 private:
     static uint64_t operatorKey(std::string_view name, bool unary, TypeCode left, TypeCode right);
@@ -188,14 +194,25 @@ private:
     };
     size_t operatorSlot(uint64_t key) const;
     int32_t indexedOperator(uint64_t key) const;
+    [[gnu::noinline]] int32_t searchBinaryOperator(std::string_view name, TypeCode left, TypeCode right) const;
     void indexOperator(uint64_t key, int32_t index);
     int32_t takeNativeIndex() { return nextNativeIndex++; }
     // Writes an instruction's header at the end of the code and returns where it starts.
     uint8_t* place(OpCode op, SourcePosition at);
+    // The same where the buffer is known to have room.
+    uint8_t* placeInRoom(OpCode op, SourcePosition at);
+    bool hasCodeRoom() const { return code.size() - codeEnd_ >= MAX_INSTRUCTION_BYTES; }
     // Zeroes the code buffer ahead of an instruction, growing it and charging the growth to
     // the budget when it is full.
     void makeCodeRoom(SourcePosition at) {
-        if (code.size() - codeEnd_ < MAX_INSTRUCTION_BYTES) zeroAhead(at);
+        if (!hasCodeRoom()) zeroAhead(at);
+    }
+    // Makes room, then emits: the most frequent emissions leave this rare step to a call of
+    // their own at the end, so that with room they call nothing and save no registers.
+    template <class Emission>
+    [[gnu::noinline]] auto makeCodeRoomThen(SourcePosition at, Emission emission) {
+        zeroAhead(at);
+        return emission();
     }
     void zeroAhead(SourcePosition at);
     void growCode();

@@ -2,8 +2,6 @@
 #include "engine/frontend/SyntaxTree.h"
 #include "library/Builtins.h"
 
-#include <typeinfo>
-
 namespace Norv {
 
 namespace {
@@ -29,8 +27,9 @@ const VariableRecord& targetVariable(CodeGenerator& generator, const AbstractSyn
 
 // "+=" -> "+" and so on; empty for every other operator, "==" and "<=" included.
 std::string_view compoundBase(std::string_view name) {
-    if (name == "+=" || name == "-=" || name == "*=" || name == "/=") return name.substr(0, 1);
-    return {};
+    bool compound = name.size() == 2 && name[1] == '=' &&
+                    (name[0] == '+' || name[0] == '-' || name[0] == '*' || name[0] == '/');
+    return compound ? name.substr(0, 1) : std::string_view{};
 }
 
 }  // namespace
@@ -62,7 +61,7 @@ void AbstractSyntaxTree_Node_String::generate(CodeGenerator& generator, TypeCode
 
 // A variable hides a built-in constant of the same name; a constant is compiled as a literal.
 void AbstractSyntaxTree_Node_Variable::generate(CodeGenerator& generator, TypeCode* resultType) {
-    NameText name = generator.tree.nameOf(*this);
+    std::string_view name = generator.tree.nameOf(*this);
     if (int32_t found = generator.findVariable(name); found != CodeGenerator::NOT_FOUND) {
         if (!resultType) return;
         const VariableRecord& variable = generator.scope[found];
@@ -203,32 +202,30 @@ TypeCode generateUpdate(CodeGenerator& generator, AbstractSyntaxTree_Node_Binary
 
 bool isAssignment(std::string_view name) { return name == "=" || !compoundBase(name).empty(); }
 
-// An operator application whose left operand is another one, (a + b) + c: the chain a long
-// sum makes. Assignments are not part of a chain.
-AbstractSyntaxTree_Node_BinaryOperator* chainedLeft(const CodeGenerator& generator,
-                                                    const AbstractSyntaxTree_Node_BinaryOperator& node) {
-    if (typeid(*node.left) != typeid(AbstractSyntaxTree_Node_BinaryOperator)) return nullptr;
-    auto* left = static_cast<AbstractSyntaxTree_Node_BinaryOperator*>(node.left);
-    return isAssignment(generator.tree.nameOf(*left)) ? nullptr : left;
-}
-
 // Both operands are always evaluated: the logical operators do not short-circuit. A chain of
-// applications down the left operands is generated in a loop, innermost first, so a sum of any
-// length is one nesting level, as it is to the reader; the code and the order of the checks
-// are those of generating each operator in turn.
-TypeCode generateApplication(CodeGenerator& generator, AbstractSyntaxTree_Node_BinaryOperator& node) {
-    std::vector<AbstractSyntaxTree_Node_BinaryOperator*>& chain = generator.operatorChain;
+// applications down the left operands, (a + b) + c as a long sum makes it, is generated in a
+// loop, innermost first, so a sum of any length is one nesting level, as it is to the reader;
+// the code and the order of the checks are those of generating each operator in turn.
+// Assignments are not part of a chain.
+TypeCode generateApplication(CodeGenerator& generator, AbstractSyntaxTree_Node_BinaryOperator& node,
+                             std::string_view name) {
+    std::vector<OperatorChainLink>& chain = generator.operatorChain;
     size_t outermost = chain.size();
-    for (auto* link = &node; link != nullptr; link = chainedLeft(generator, *link)) chain.push_back(link);
-    TypeCode type = Type::Void;
-    chain.back()->left->generate(generator, &type);
-    for (size_t i = chain.size(); i-- > outermost;) {
-        AbstractSyntaxTree_Node_BinaryOperator& link = *chain[i];
-        TypeCode rightType = Type::Void;
-        link.right->generate(generator, &rightType);
-        type = callBinary(generator, generator.tree.nameOf(link), type, rightType, link);
+    chain.push_back({&node, name});
+    while (AbstractSyntaxTree_Node_BinaryOperator* left = chain.back().node->left->asBinaryOperator()) {
+        std::string_view leftName = generator.tree.nameOf(*left);
+        if (isAssignment(leftName)) break;
+        chain.push_back({left, leftName});
     }
-    chain.resize(outermost);
+    TypeCode type = Type::Void;
+    chain.back().node->left->generate(generator, &type);
+    for (size_t i = chain.size(); i-- > outermost;) {
+        OperatorChainLink link = chain[i];
+        TypeCode rightType = Type::Void;
+        link.node->right->generate(generator, &rightType);
+        type = callBinary(generator, link.name, type, rightType, *link.node);
+    }
+    chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(outermost), chain.end());
     return type;
 }
 
@@ -237,13 +234,13 @@ TypeCode generateApplication(CodeGenerator& generator, AbstractSyntaxTree_Node_B
 void AbstractSyntaxTree_Node_BinaryOperator::generate(CodeGenerator& generator, TypeCode* resultType) {
     NestingGuard guard(generator, *this);
     TypeCode type = Type::Void;
-    NameText name = generator.tree.nameOf(*this);
+    std::string_view name = generator.tree.nameOf(*this);
     if (name == "=")
         type = generateAssignment(generator, *this);
     else if (std::string_view baseName = compoundBase(name); !baseName.empty())
         type = generateUpdate(generator, *this, baseName);
     else
-        type = generateApplication(generator, *this);
+        type = generateApplication(generator, *this, name);
     generator.deliverResult(type, resultType, position());
 }
 

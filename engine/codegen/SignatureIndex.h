@@ -26,7 +26,13 @@ struct NameKey {
         return record.name;
     }
     static size_t hash(Key name) { return nameHash(name); }
-    static bool equal(Key a, Key b) { return a == b; }
+    // Names are short: comparing in place is cheaper than calling the library's comparison.
+    static bool equal(Key a, Key b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
 };
 
 // Keys of the records with a `name` and `argTypes`: functions, built-in or script.

@@ -17,13 +17,18 @@ TypeCode baseTypeOf(std::string_view text) {
     return NOT_A_TYPE;
 }
 
+// By length first: most identifiers are not keywords, and most are rejected without comparing
+// a character.
 bool isKeyword(std::string_view text) {
-    static constexpr std::array<std::string_view, 11> keywords = {
-        "real", "string", "void", "function", "if", "else",
-        "while", "for", "continue", "break", "return"};
-    for (std::string_view k : keywords)
-        if (k == text) return true;
-    return false;
+    switch (text.size()) {
+    case 2: return text == "if";
+    case 3: return text == "for";
+    case 4: return text == "real" || text == "void" || text == "else";
+    case 5: return text == "while" || text == "break";
+    case 6: return text == "string" || text == "return";
+    case 8: return text == "function" || text == "continue";
+    default: return false;
+    }
 }
 
 }  // namespace Norv

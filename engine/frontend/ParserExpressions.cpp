@@ -92,7 +92,7 @@ void Parser::operatorToken(const Token& token) {
 // Only a plain name can be called, so the "(" of a call is taken together with the name.
 void Parser::identifier(const Token& token) {
     if (!expecting()) fail(IDENTIFIER_AFTER_OPERAND, token);
-    if (tokens.hasMore() && tokens.peek().kind == TokenKind::OpenParenthesis) {
+    if (tokens.nextIs(TokenKind::OpenParenthesis)) {
         tokens.next();
         auto* call = tree.create<FunctionCall>(token.position());
         operatorStack.push_back({PendingKind::Call, call, 0});

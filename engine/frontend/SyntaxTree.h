@@ -270,9 +270,15 @@ public:
     AbstractSyntaxTree_Node_Block* body = nullptr;
 };
 
+class AbstractSyntaxTree_Node_BinaryOperator;
+
 class AbstractSyntaxTree_Node_Expression : public AbstractSyntaxTree_Node {
 public:
     using AbstractSyntaxTree_Node::AbstractSyntaxTree_Node;
+
+    // The node as an operator application, or null: one call where comparing type
+    // information may compare type names.
+    virtual AbstractSyntaxTree_Node_BinaryOperator* asBinaryOperator() { return nullptr; }
 
     // Assignment targets. Only variables and array elements override these; everything else
     // fails with "Invalid assignment.".
@@ -422,6 +428,7 @@ public:
     AbstractSyntaxTree_Node_BinaryOperator(Batch& batch, SourcePosition at)
         : AbstractSyntaxTree_Node_Expression(batch, at) {}
     void generate(CodeGenerator& generator, TypeCode* resultType) override;
+    AbstractSyntaxTree_Node_BinaryOperator* asBinaryOperator() override { return this; }
 
     AbstractSyntaxTree_Node_Expression* left = nullptr;
     AbstractSyntaxTree_Node_Expression* right = nullptr;

@@ -4,6 +4,11 @@
 
 namespace Norv {
 
+void TokenStarts::record(uint32_t charIndex, uint32_t shift) {
+    shifts_.push_back({charIndex, shift});
+    lastShift_ = shift;
+}
+
 const char* TokenStarts::shiftedAt(uint32_t charIndex) const {
     auto after = std::upper_bound(shifts_.begin(), shifts_.end(), charIndex,
                                   [](uint32_t index, const Shift& shift) { return index < shift.from; });

@@ -25,9 +25,7 @@ public:
     // Called for every token, in order; the record is charged to the memory budget.
     void note(uint32_t charIndex, size_t byteOffset) {
         auto shift = static_cast<uint32_t>(byteOffset - charIndex);
-        if (shift == lastShift_ || !recording_) return;
-        shifts_.push_back({charIndex, shift});
-        lastShift_ = shift;
+        if (shift != lastShift_ && recording_) record(charIndex, shift);
     }
 
     // Ignores the tokens that follow, which no node will look up.
@@ -40,6 +38,8 @@ public:
     }
 
 private:
+    // Out of line: the tokenizer notes every token, and records hardly any.
+    void record(uint32_t charIndex, uint32_t shift);
     const char* shiftedAt(uint32_t charIndex) const;
 
     struct Shift {

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace Norv {
@@ -148,6 +149,17 @@ TokenKind punctuationKind(char c) {
     }
 }
 
+// NORV_SCAN_SHORTCUTS=0 in the environment sends every token through the general paths: no
+// single space stepped over before skipping, no short integer valued while it is scanned (for
+// comparisons).
+bool scanShortcutsWanted() {
+    static const bool wanted = [] {
+        const char* setting = std::getenv("NORV_SCAN_SHORTCUTS");
+        return setting == nullptr || std::strcmp(setting, "0") != 0;
+    }();
+    return wanted;
+}
+
 // Characters are counted as Utf8 walks them; a text that starts with a continuation byte
 // (invalid UTF-8) has one more character there, which the scanner rejects as invalid.
 uint32_t characterCount(std::string_view source) {
@@ -243,16 +255,23 @@ void Tokenizer::skipBlockComment() {
     }
 }
 
-// Identifiers and operator runs: the longest run of member characters.
+// Identifiers and operator runs: the longest run of member characters, the first of which is
+// one already. The run is scanned in locals, which the compiler keeps in registers.
 void Tokenizer::scanRun(TokenKind kind, uint8_t memberClass) {
-    size_t start = at_;
-    while (at_ < source_.size() && isOfClass(source_[at_], static_cast<CharClass>(memberClass))) ++at_;
-    auto length = static_cast<uint32_t>(at_ - start);
-    emit(kind, index_, length, 0, source_.substr(start, length));
+    const char* start = source_.data() + at_;
+    const char* end = start + 1;
+    const char* last = source_.data() + source_.size();
+    while (end != last && isOfClass(*end, static_cast<CharClass>(memberClass))) ++end;
+    auto length = static_cast<uint32_t>(end - start);
+    emit(kind, index_, length, 0, {start, length});
+    at_ += length;
     index_ += length;
 }
 
+// Most numbers are short runs of digits: their value is taken while they are scanned, and only
+// another run goes through convertNumber.
 void Tokenizer::scanNumber() {
+    if (shortcutEnd_ != 0 && scanSmallInteger()) return;
     size_t start = at_;
     while (at_ < source_.size()) {
         char c = source_[at_];
@@ -266,6 +285,25 @@ void Tokenizer::scanNumber() {
         throw ParseErrorException(INVALID_NUMBER, {index_, length});
     emit(TokenKind::Number, index_, length, value, {});
     index_ += length;
+}
+
+// A run of at most 15 digits ended by a byte that cannot continue a number (a sign continues
+// one only after an exponent letter, never after a digit) is the integer convertSmallInteger
+// would give. False, having moved nothing, for every other run.
+bool Tokenizer::scanSmallInteger() {
+    constexpr size_t EXACT_DIGITS = 15;
+    const char* start = source_.data() + at_;
+    const char* last = source_.data() + std::min(source_.size(), at_ + EXACT_DIGITS + 1);
+    const char* end = start;
+    uint64_t value = 0;
+    for (; end != last && isDigit(*end); ++end) value = value * 10 + static_cast<uint64_t>(*end - '0');
+    bool ended = end == source_.data() + source_.size() || !isOfClass(*end, NUMBER_PART);
+    if (end == start || !ended || static_cast<size_t>(end - start) > EXACT_DIGITS) return false;
+    auto length = static_cast<uint32_t>(end - start);
+    emit(TokenKind::Number, index_, length, static_cast<double>(value), {});
+    at_ += length;
+    index_ += length;
+    return true;
 }
 
 // A literal without escapes is its own source text, whose characters were counted while
@@ -372,6 +410,7 @@ void Tokenizer::tokenize(std::string_view source) {
     at_ = 0;
     index_ = 0;
     failed_ = false;
+    shortcutEnd_ = scanShortcutsWanted() ? source.size() : 0;
     textLength = characterCount(source);
     decodedStrings.clear();
     starts.reset(source);
@@ -400,9 +439,18 @@ void Tokenizer::checkRest() {
     while (!failed_ && hasLookahead_) hasLookahead_ = scan();
 }
 
-// Fills the lookahead with the next token; false at the end of the text.
+// Fills the lookahead with the next token; false at the end of the text. Most tokens follow
+// the one before directly or after a single space, which is stepped over here as
+// skipSpaceAndComments would.
 bool Tokenizer::scan() {
-    if (!skipSpaceAndComments()) return false;
+    size_t at = at_;
+    if (at < source_.size() && source_[at] == ' ') ++at;
+    if (at < shortcutEnd_ && !isOfClass(source_[at], MAYBE_SKIPPED)) {
+        index_ += static_cast<uint32_t>(at - at_);
+        at_ = at;
+    } else if (!skipSpaceAndComments()) {
+        return false;
+    }
     try {
         scanToken();
     } catch (const ParseErrorException&) {

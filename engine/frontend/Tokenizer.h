@@ -51,6 +51,8 @@ public:
     void tokenize(std::string_view source);
 
     bool hasMore() const { return hasLookahead_; }
+    // Whether a token is left and is of `kind`: a look ahead that never throws.
+    bool nextIs(TokenKind kind) const { return hasLookahead_ && lookahead_.kind == kind; }
 
     // The token at the cursor. Without a token left they throw `endMessage` at the end of the
     // text; callers that have just checked hasMore need not name one. Moving on scans the
@@ -80,6 +82,7 @@ private:
     void scanToken();
     void scanRun(TokenKind kind, uint8_t memberClass);  // a CharClass
     void scanNumber();
+    bool scanSmallInteger();
     void scanString();
     void skipPlainText();
     void skipPlainWords();
@@ -100,6 +103,9 @@ private:
     bool hasLookahead_ = false;
     bool failed_ = false;  // a lexical error has been thrown: the scan stopped inside a token
     bool wordScans_ = wordScansWanted();
+    // The end of the text for the scanning shortcuts, 0 when they are switched off: one
+    // comparison both bounds them and switches them.
+    size_t shortcutEnd_ = 0;
 };
 
 }  // namespace Norv

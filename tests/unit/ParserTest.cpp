@@ -544,7 +544,8 @@ TEST(Parser, ReservedWordsAreExactlyTheEleven) {
     for (const char* word : {"real", "string", "void", "function", "if", "else", "while", "for", "continue",
                              "break", "return"})
         EXPECT_TRUE(isKeyword(word)) << word;
-    for (const char* word : {"Real", "print", "PI", "iff", "do", "true", "", "returns"})
+    for (const char* word : {"Real", "print", "PI", "iff", "do", "true", "", "returns", "in", "fox", "els",
+                             "While", "strinG", "continuE", "functions"})
         EXPECT_FALSE(isKeyword(word)) << word;
     EXPECT_EQ(shape("print(PI); true = do;"), "(call print PI) (= true do)");
 }

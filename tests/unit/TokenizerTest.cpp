@@ -120,6 +120,25 @@ TEST(Tokenizer, NumberValues) {
     EXPECT_EQ(numberOf("79972225694566604"), 79972225694566608.0);
 }
 
+// Short digit runs are valued while they are scanned; what follows the digits decides
+// whether the run is such an integer or a longer number.
+TEST(Tokenizer, IntegerEdges) {
+    struct Case {
+        const char* source;
+        const char* tokens;
+    };
+    const Case cases[] = {
+        {"999999999999999", "2:999999999999999@0+15"},
+        {"9007199254740993", "2:9007199254740992@0+16"},
+        {"12+3", "2:12@0+2 0:+@2+1 2:3@3+1"},
+        {"12e+3-4", "2:12000@0+5 0:-@5+1 2:4@6+1"},
+        {"3.25)", "2:3.25@0+4 5:@4+1"},
+        {"7;x", "2:7@0+1 11:@1+1 1:x@2+1"},
+        {" 0 ", "2:0@1+1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(describe(c.source), c.tokens) << c.source;
+}
+
 TEST(Tokenizer, StringLiterals) {
     EXPECT_EQ(stringOf(R"("\x41")"), "A");
     EXPECT_EQ(stringOf(R"("\xZZ")"), std::string(1, '\0'));
