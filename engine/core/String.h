@@ -92,6 +92,15 @@ public:
         writeAtEnd(tail);
         return true;
     }
+    // appendsInPlace for a tail of one one-byte character, given as that byte: the tail's own
+    // buffer is not looked at.
+    bool appendsByteInPlace(char byte) {
+        if (!buffer_ || buffer_->used != byteSize_ || buffer_->capacity == byteSize_) return false;
+        buffer_->bytes[byteSize_] = byte;
+        ++charCount_;
+        endAt(byteSize_ + 1);
+        return true;
+    }
 
     // Byte-wise order, which for UTF-8 is code-point order.
     friend bool operator==(const String& a, const String& b) {
@@ -131,10 +140,14 @@ private:
             buffer_->bytes[byteSize_] = tail.buffer_->bytes[0];
         else
             std::memcpy(buffer_->bytes + byteSize_, tail.buffer_->bytes, tail.byteSize_);
-        byteSize_ += tail.byteSize_;
         charCount_ += tail.charCount_;
-        buffer_->used = byteSize_;
-        buffer_->bytes[byteSize_] = '\0';
+        endAt(byteSize_ + tail.byteSize_);
+    }
+    // Makes `size` this value's size and its buffer's text, appended to in place.
+    void endAt(uint32_t size) {
+        byteSize_ = size;
+        buffer_->used = size;
+        buffer_->bytes[size] = '\0';
     }
     // append's other cases: an empty side, a buffer held alone whose text another value had
     // extended, a tail that does not fit.

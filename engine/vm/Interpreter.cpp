@@ -290,6 +290,12 @@ void VirtualMachine::interpret(const Record* start, bool checkFirst) {
         executing = code + r->offset + stepOffset((row), (k));     \
         stringStack.top().append(tail);                            \
     }
+// NORV_APPEND for `tail`, a string of the one one-byte character `byte`.
+#define NORV_APPEND_BYTE(byte, tail, row, k)                       \
+    if (!stringStack.top().appendsByteInPlace(byte)) [[unlikely]] { \
+        executing = code + r->offset + stepOffset((row), (k));     \
+        stringStack.top().append(tail);                            \
+    }
 // Pushes a copy of the string variable that the record names first: only a push that must
 // grow the stack can fail, so only that one sets `executing`.
 #define NORV_LOAD_STRING()                                                   \
@@ -798,16 +804,21 @@ fused_RemainderOfTopByWhole_identity:
     NORV_NEXT();
 // String concatenation with its right operand taken where it lies, not pushed first; a failure
 // is the concatenation's, or the load's.
+fused_LoadAppendByte_identity:
+    NORV_LOAD_STRING();
+    NORV_APPEND_BYTE(r->appendedByte, stringConstants[r->operands[2]], Superinstruction::LoadAppendByte, 2);
+    NORV_NEXT();
 fused_LoadAppendConstant_identity:
     NORV_LOAD_STRING();
     NORV_APPEND(stringConstants[r->operands[2]], Superinstruction::LoadAppendConstant, 2);
     NORV_NEXT();
 // The cut's count is the 1 of the row; its real was never pushed unless the plain calls run.
 fused_AppendCharacterAt_identity:
-    if (const String* character = cachedCharacterCut(*this, top[-1])) {
+    if (int c = cachedCharacterCut(*this, top[-1]); c >= 0) {
         --top;
         stringStack.drop();
-        NORV_APPEND(*character, Superinstruction::AppendCharacterAt, 2);
+        NORV_APPEND_BYTE(static_cast<char>(c), madeAsciiCharacter(static_cast<char>(c)),
+                         Superinstruction::AppendCharacterAt, 2);
         NORV_NEXT();
     }
     NORV_PUSH(1.0);
@@ -825,6 +836,10 @@ fused_FindConstantFrom_identity:
     NORV_PUSH(positionOf(variable<Type::String>(*this, *r), stringConstants[r->operands[2]], NORV_LOCAL(3)));
     NORV_NEXT();
 // The store that ends the statement cannot fail: it only releases the variable's old string.
+fused_AppendByteStore_identity:
+    NORV_APPEND_BYTE(r->appendedByte, stringConstants[r->operands[0]], Superinstruction::AppendByteStore, 1);
+    variable<Type::String>(*this, *r, 1) = stringStack.pop();
+    NORV_NEXT();
 fused_AppendConstantStore_identity:
     NORV_APPEND(stringConstants[r->operands[0]], Superinstruction::AppendConstantStore, 1);
     variable<Type::String>(*this, *r, 1) = stringStack.pop();
@@ -909,6 +924,7 @@ fused_ReturnConstant_identity:
 #undef NORV_FUSED_TestConstant
 #undef NORV_OUTER
 #undef NORV_APPEND
+#undef NORV_APPEND_BYTE
 #undef NORV_LOAD_STRING
 #undef NORV_INDEX
 #undef NORV_STORE_ELEMENT

@@ -236,6 +236,10 @@ private:
             case StepCondition::Concatenation: return isConcatenation(i);
             case StepCondition::PartCut: return isPartCut(i);
             case StepCondition::FindFrom: return isFindFrom(i);
+            case StepCondition::OneByte: {
+                const String& constant = program_.strings[static_cast<size_t>(operand(i))];
+                return constant.byteSize() == 1 && constant.length() == 1;
+            }
             case StepCondition::One: return read<double>(at(i) + 12) == 1.0;
             case StepCondition::WholeDivisor: return RealOperation::isWholeDivisor(read<double>(at(i) + 12));
             case StepCondition::PopsIndex: return at(i)[12] != 0;
@@ -353,6 +357,11 @@ private:
             case OperandShape::RelativeOffset:
                 jumps_.emplace_back(lowered_.records.size() - 1, instructions_[i].targetIndex);
                 if (operand(i) <= 0) r.operands[3] = static_cast<int32_t>(i - instructions_[i].targetIndex + 1);
+                return;
+            case OperandShape::StringIndex:
+                if (condition == StepCondition::OneByte)
+                    r.appendedByte = program_.strings[static_cast<size_t>(operand(i))].data()[0];
+                put(r, n, operand(i));
                 return;
             case OperandShape::PopIndexFlag:
                 if (condition != StepCondition::PopsIndex && condition != StepCondition::KeepsIndex)

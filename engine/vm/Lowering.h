@@ -59,6 +59,7 @@ struct Record {
     union {
         double constant;                        // PushReal
         int32_t divisor;                        // PushReal of a WholeDivisor step, converted once
+        char appendedByte;                      // PushString of a OneByte step, its byte
         NativeHandler::Function nativeFunction; // calls of natives that do not run inline
         int32_t seventhOperand;                 // rows with a sixth, no constant and no such native
     };

@@ -30,18 +30,18 @@ double positionOf(const String& s, const String& t, double start);
 
 // string_part(s, x, 1) with s on top of the strings and x the real that was to be the cut's
 // start, when s is text of one-byte characters, x converts to a position in it and that
-// character's shared string exists: that string, which is what the cut would leave; else null
-// (every other case, errors included, is the cut's own). Appending it after dropping s has the
-// same effects on memory as the cut and the concatenation, in the same order.
-[[gnu::always_inline]] inline const String* cachedCharacterCut(VirtualMachine& vm, double x) {
-    if (!isUnsignedArgument(x)) return nullptr;
+// character's shared string exists: the character's byte, the string the cut would leave being
+// vm.madeAsciiCharacter of it; else -1 (every other case, errors included, is the cut's own).
+// Appending that string after dropping s has the same effects on memory as the cut and the
+// concatenation, in the same order.
+[[gnu::always_inline]] inline int cachedCharacterCut(VirtualMachine& vm, double x) {
+    if (!isUnsignedArgument(x)) return -1;
     uint32_t start = roundToWord(x);
     const String& s = vm.stringStack.top();
-    if (start >= s.length() || s.byteSize() != s.length()) return nullptr;
+    if (start >= s.length() || s.byteSize() != s.length()) return -1;
     char c = s.data()[start];
-    if (static_cast<unsigned char>(c) >= 0x80) return nullptr;
-    const String& character = vm.madeAsciiCharacter(c);
-    return character.empty() ? nullptr : &character;
+    if (static_cast<unsigned char>(c) >= 0x80 || vm.madeAsciiCharacter(c).empty()) return -1;
+    return c;
 }
 
 }  // namespace Norv

@@ -28,6 +28,7 @@ enum class StepCondition : uint8_t {
     Concatenation,  // the native call of string concatenation
     PartCut,        // the native call of the three-argument string_part
     FindFrom,       // the native call of the three-argument string_find
+    OneByte,        // a string constant of one byte (one character)
     One,            // the constant 1
     WholeDivisor,   // a constant that is a whole number in [1, 2^31), a remainder's fast divisor
     PopsIndex,      // an Index instruction that removes its index
@@ -97,9 +98,11 @@ struct PatternStep {
     X(StorePop, NORV_WITHOUT_OPERATION)                        \
     X(StoreElementConstant, NORV_WITHOUT_OPERATION)            \
     X(StoreElementPop, NORV_WITHOUT_OPERATION)                 \
+    X(LoadAppendByte, NORV_WITHOUT_OPERATION)                  \
     X(LoadAppendConstant, NORV_WITHOUT_OPERATION)              \
     X(FindConstantFrom, NORV_WITHOUT_OPERATION)                \
     X(AppendCharacterAt, NORV_WITHOUT_OPERATION)               \
+    X(AppendByteStore, NORV_WITHOUT_OPERATION)                 \
     X(AppendConstantStore, NORV_WITHOUT_OPERATION)             \
     X(AppendConstant, NORV_WITHOUT_OPERATION)                  \
     X(AppendVariable, NORV_WITHOUT_OPERATION)                  \
@@ -277,12 +280,16 @@ inline constexpr std::array<Pattern, SUPERINSTRUCTION_COUNT> PATTERNS = [] {
         // a[i] = ...; as a statement
         of({{StoreRealArrayElement}, {PopReal}}),
         // s + " "
+        of({{LoadString}, {PushString, OneByte}, {CallNativeString, Concatenation}}),
+        // s + "ab"
         of({{LoadString}, {PushString}, {CallNativeString, Concatenation}}),
         // string_find(s, "seven", pos)
         of({{LoadString}, {PushString}, {LoadReal, LocalVariable}, {CallNativeReal, FindFrom}}),
         // ... + string_part(s, i, 1)
         of({{PushReal, One}, {CallNativeString, PartCut}, {CallNativeString, Concatenation}}),
         // s = ... + " "; as a statement
+        of({{PushString, OneByte}, {CallNativeString, Concatenation}, {StoreString}, {PopString}}),
+        // s = ... + "ab"; as a statement
         of({{PushString}, {CallNativeString, Concatenation}, {StoreString}, {PopString}}),
         // ... + " "
         of({{PushString}, {CallNativeString, Concatenation}}),
