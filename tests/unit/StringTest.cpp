@@ -52,6 +52,27 @@ TEST(StringAppend, PrefixesOfOneBufferKeepTheirOwnText) {
     EXPECT_EQ(shorter.length(), 4u);
 }
 
+// The one-byte append refuses every case but the in-place one, changing nothing then: no
+// buffer, text that another value extended, no room left.
+TEST(StringAppend, ByteInPlaceOnlyAtTheEndOfItsTextWithRoom) {
+    String empty;
+    EXPECT_FALSE(empty.appendsByteInPlace('x'));
+    EXPECT_TRUE(empty.empty());
+    String full("ab");  // built to its size: no room
+    EXPECT_FALSE(full.appendsByteInPlace('x'));
+    EXPECT_EQ(full.view(), "ab");
+    String base("a");
+    base.append(String("b"));  // room to spare
+    String shorter = base;
+    EXPECT_TRUE(base.appendsByteInPlace('c'));
+    EXPECT_EQ(base.view(), "abc");
+    EXPECT_EQ(base.length(), 3u);
+    EXPECT_EQ(base.data()[3], '\0');
+    EXPECT_FALSE(shorter.appendsByteInPlace('X'));  // "abc" follows in the buffer
+    EXPECT_EQ(shorter.view(), "ab");
+    EXPECT_EQ(base.view(), "abc");
+}
+
 TEST(StringAppend, EmptySidesAndItself) {
     String empty;
     empty.append(String("xy"));
