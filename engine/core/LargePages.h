@@ -42,6 +42,14 @@ void reserveInLargePages(std::vector<T>& items, std::size_t count) {
 // environment leaves every page to its first touch (for comparisons).
 void prefault(void* data, std::size_t size);
 
+// reserveInLargePages for a vector whose first `count` elements are all about to be written:
+// their room is backed at once as well (prefault).
+template <class T>
+void reserveFilledInLargePages(std::vector<T>& items, std::size_t count) {
+    reserveInLargePages(items, count);
+    prefault(items.data(), count * sizeof(T));
+}
+
 // Storage for a region of `size` bytes; one of at least LARGE_PAGE_BYTES is aligned to a large
 // page and advised. Release it with releaseRegion and the same size.
 void* allocateRegion(std::size_t size);
