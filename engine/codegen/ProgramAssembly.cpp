@@ -29,8 +29,8 @@ TypeCounts countArguments(const FunctionRecord& record) {
 }
 
 void writeFunctionTable(const CodeGenerator& generator, Program& program) {
-    reserveInLargePages(program.functionInfos, generator.functionRecords.size());
-    reserveInLargePages(program.interfaces, generator.functionRecords.size());
+    reserveFilledInLargePages(program.functionInfos, generator.functionRecords.size());
+    reserveFilledInLargePages(program.interfaces, generator.functionRecords.size());
     int32_t offset = 0;
     for (const FunctionRecord& record : generator.functionRecords) {
         program.addFunctionInfo(record.name, countArguments(record), record.peakCount, offset);
@@ -73,7 +73,7 @@ void assemble(CodeGenerator& generator, SyntaxTree& tree, Program& program) {
     program.internString("", 0);  // constant 0, which the default return of a string function uses
     // Sized once for every function of the script: growing them a step at a time would
     // copy and rehash them again and again.
-    reserveInLargePages(generator.functionRecords, size_t{tree.functionCount} + 1);
+    reserveFilledInLargePages(generator.functionRecords, size_t{tree.functionCount} + 1);
     generator.visibleFunctions.reserve(tree.functionCount);
     generator.innermostFunction.reserve(tree.functionCount);
     generator.visibleSignatures.reserve(tree.functionCount);

@@ -23,12 +23,22 @@ bool largePagesWanted() {
     return wanted;
 }
 
+bool prefaultWanted() {
+    static const bool wanted = [] {
+        const char* setting = std::getenv("NORV_PREFAULT");
+        return setting == nullptr || std::strcmp(setting, "0") != 0;
+    }();
+    return wanted;
+}
+
 constexpr std::uintptr_t SMALL_PAGE_BYTES = 4096;
 // Room the general allocator keeps in front of a large block (its header, within the block's
 // first small page), with a byte to spare for a string's terminating zero.
 constexpr std::size_t ALLOCATION_OVERHEAD = 32;
-// MADV_COLLAPSE, which some system headers do not name yet; a system without it refuses.
+// MADV_COLLAPSE and MADV_POPULATE_WRITE, which some system headers do not name yet; a system
+// without them refuses, and the pages are then formed as they are touched.
 constexpr int COLLAPSE_ADVICE = 25;
+constexpr int POPULATE_WRITE_ADVICE = 23;
 
 }  // namespace
 
@@ -63,6 +73,16 @@ void adviseLargePagesOfBlock([[maybe_unused]] void* data, [[maybe_unused]] std::
     madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
     // A large page whose small page has been written is not formed on the next write.
     if (start == first) madvise(reinterpret_cast<void*>(start), LARGE_PAGE_BYTES, COLLAPSE_ADVICE);
+#endif
+}
+
+void prefault([[maybe_unused]] void* data, [[maybe_unused]] std::size_t size) {
+#ifdef MADV_HUGEPAGE
+    if (!prefaultWanted()) return;
+    auto at = reinterpret_cast<std::uintptr_t>(data);
+    std::uintptr_t start = (at + SMALL_PAGE_BYTES - 1) & ~(SMALL_PAGE_BYTES - 1);
+    std::uintptr_t end = (at + size) & ~(SMALL_PAGE_BYTES - 1);
+    if (start < end) madvise(reinterpret_cast<void*>(start), end - start, POPULATE_WRITE_ADVICE);
 #endif
 }
 

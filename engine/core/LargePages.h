@@ -36,6 +36,20 @@ void reserveInLargePages(std::vector<T>& items, std::size_t count) {
     adviseLargePagesOfBlock(items.data(), count * sizeof(T), items.capacity() * sizeof(T));
 }
 
+// Asks the system to back the whole small pages inside [data, data + size) now, in one call,
+// for memory that is about to be written throughout: on many systems (virtual machines above
+// all) one such call costs far less than a fault for each page. NORV_PREFAULT=0 in the
+// environment leaves every page to its first touch (for comparisons).
+void prefault(void* data, std::size_t size);
+
+// reserveInLargePages for a vector whose first `count` elements are all about to be written:
+// their room is backed at once as well (prefault).
+template <class T>
+void reserveFilledInLargePages(std::vector<T>& items, std::size_t count) {
+    reserveInLargePages(items, count);
+    prefault(items.data(), count * sizeof(T));
+}
+
 // Storage for a region of `size` bytes; one of at least LARGE_PAGE_BYTES is aligned to a large
 // page and advised. Release it with releaseRegion and the same size.
 void* allocateRegion(std::size_t size);

@@ -4,6 +4,7 @@
 #include "engine/core/NameHash.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace Norv {
 
@@ -32,9 +33,20 @@ int32_t Program::internString(std::string_view text, uint32_t characters) {
             return static_cast<int32_t>(entry.indexPlusOne - 1);
     }
     auto index = static_cast<int32_t>(strings.size());
+    if (strings.size() == strings.capacity()) growStrings();
     strings.emplace_back(text, characters);
     indexString(tag, index);
     return index;
+}
+
+// Doubles the list as emplace_back would, with the part that the constants move into backed
+// in one call rather than a fault per page.
+void Program::growStrings() {
+    std::vector<String> larger;
+    larger.reserve(std::max<size_t>(1, 2 * strings.size()));
+    prefault(larger.data(), strings.size() * sizeof(String));
+    larger.insert(larger.end(), std::make_move_iterator(strings.begin()), std::make_move_iterator(strings.end()));
+    strings.swap(larger);
 }
 
 void Program::releaseStringIndex() { std::vector<StringSlot>().swap(stringSlots_); }
@@ -46,6 +58,7 @@ void Program::growStringIndex() {
     while (2 * (strings.size() + 1) > size) size *= 2;
     std::vector<StringSlot> previous;
     reserveInLargePages(previous, size);
+    prefault(previous.data(), size * sizeof(StringSlot));
     previous.resize(size);
     previous.swap(stringSlots_);
     if (previous.empty()) {

@@ -88,6 +88,7 @@ private:
         uint32_t indexPlusOne = 0;
     };
     static uint32_t tagOf(std::string_view text);
+    [[gnu::noinline]] void growStrings();
     void growStringIndex();
     void indexString(uint32_t tag, int32_t index);
 
