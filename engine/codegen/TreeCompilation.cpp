@@ -3,12 +3,11 @@
 #include "engine/codegen/CodeGenerator.h"
 #include "engine/codegen/ProgramAssembly.h"
 #include "engine/core/MemoryBudget.h"
+#include "engine/core/OptimisationSwitch.h"
 #include "library/Builtins.h"
 
 #include <pthread.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <functional>
 #include <new>
@@ -47,10 +46,7 @@ constexpr size_t DEEPEST_GENERATION_BYTES =
 // NORV_CALLER_STACK=0 in the environment always generates on a thread of its own (for
 // comparisons).
 bool callerStackWanted() {
-    static const bool wanted = [] {
-        const char* setting = std::getenv("NORV_CALLER_STACK");
-        return setting == nullptr || std::strcmp(setting, "0") != 0;
-    }();
+    static const bool wanted = optimisationWanted("NORV_CALLER_STACK");
     return wanted;
 }
 

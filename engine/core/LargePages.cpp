@@ -1,9 +1,9 @@
 #include "engine/core/LargePages.h"
 
+#include "engine/core/OptimisationSwitch.h"
+
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <new>
 
 #if __has_include(<sys/mman.h>)
@@ -16,18 +16,12 @@ namespace {
 
 // NORV_LARGE_PAGES=0 in the environment leaves all memory in small pages (for comparisons).
 bool largePagesWanted() {
-    static const bool wanted = [] {
-        const char* setting = std::getenv("NORV_LARGE_PAGES");
-        return setting == nullptr || std::strcmp(setting, "0") != 0;
-    }();
+    static const bool wanted = optimisationWanted("NORV_LARGE_PAGES");
     return wanted;
 }
 
 bool prefaultWanted() {
-    static const bool wanted = [] {
-        const char* setting = std::getenv("NORV_PREFAULT");
-        return setting == nullptr || std::strcmp(setting, "0") != 0;
-    }();
+    static const bool wanted = optimisationWanted("NORV_PREFAULT");
     return wanted;
 }
 

@@ -1,15 +1,11 @@
 #include "engine/core/WordScans.h"
 
-#include <cstdlib>
-#include <cstring>
+#include "engine/core/OptimisationSwitch.h"
 
 namespace Norv {
 
 bool wordScansWanted() {
-    static const bool wanted = [] {
-        const char* setting = std::getenv("NORV_WORD_SCAN");
-        return setting == nullptr || std::strcmp(setting, "0") != 0;
-    }();
+    static const bool wanted = optimisationWanted("NORV_WORD_SCAN");
     return wanted;
 }
 

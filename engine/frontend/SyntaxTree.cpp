@@ -2,11 +2,10 @@
 
 #include "engine/core/LargePages.h"
 #include "engine/core/MemoryBudget.h"
+#include "engine/core/OptimisationSwitch.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <new>
 
 BatchObject::BatchObject(Norv::Batch& batch) {
@@ -30,10 +29,7 @@ constexpr std::size_t LARGEST_REGION_BYTES = std::size_t{8} << 20;
 }  // namespace
 
 bool earlyTreeReleaseWanted() {
-    static const bool wanted = [] {
-        const char* setting = std::getenv("NORV_TREE_RELEASE");
-        return setting == nullptr || std::strcmp(setting, "0") != 0;
-    }();
+    static const bool wanted = optimisationWanted("NORV_TREE_RELEASE");
     return wanted;
 }
 

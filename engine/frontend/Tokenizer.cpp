@@ -1,5 +1,6 @@
 #include "engine/frontend/Tokenizer.h"
 
+#include "engine/core/OptimisationSwitch.h"
 #include "engine/core/Utf8.h"
 #include "engine/core/WordScans.h"
 
@@ -153,10 +154,7 @@ TokenKind punctuationKind(char c) {
 // single space stepped over before skipping, no short integer valued while it is scanned (for
 // comparisons).
 bool scanShortcutsWanted() {
-    static const bool wanted = [] {
-        const char* setting = std::getenv("NORV_SCAN_SHORTCUTS");
-        return setting == nullptr || std::strcmp(setting, "0") != 0;
-    }();
+    static const bool wanted = optimisationWanted("NORV_SCAN_SHORTCUTS");
     return wanted;
 }
 

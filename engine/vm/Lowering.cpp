@@ -1,12 +1,12 @@
 #include "engine/vm/Lowering.h"
 
 #include "engine/core/MemoryBudget.h"
+#include "engine/core/OptimisationSwitch.h"
 #include "engine/vm/CodeBuffer.h"
 #include "engine/vm/RealOperations.h"
 #include "engine/vm/StringOperations.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <numeric>
 
@@ -433,8 +433,7 @@ private:
 }  // namespace
 
 bool fusionEnabled() {
-    const char* setting = std::getenv("NORV_FUSION");
-    return !(setting && std::strcmp(setting, "0") == 0);
+    return optimisationWanted("NORV_FUSION");
 }
 
 InlineOperation inlineOperationOf(const NativeHandler& native) {
