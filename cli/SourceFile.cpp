@@ -101,16 +101,16 @@ void reserveForText([[maybe_unused]] std::string& text, size_t size) {
     text.reserve(size);
 }
 
-// A regular file is read straight into a string of its size; growing the string chunk by chunk
-// would copy the text again at each doubling and touch twice the memory. Whatever the size
-// said, reading goes on to the end of the stream, or to one byte past the longest script,
-// which shows that the input is too long.
+// A regular file is read into a string reserved at its size; growing the string chunk by
+// chunk would copy the text again at each doubling and touch twice the memory. The bytes pass
+// through a small aligned buffer: the system copies a file far more slowly into memory whose
+// offset within a cache line differs from the file's, as a string's text (16 bytes into its
+// block) does, than it reads into the buffer and copies on. Whatever the size said, reading
+// goes on to the end of the stream, or to one byte past the longest script, which shows that
+// the input is too long.
 bool readAll(std::FILE* stream, std::string& text) {
-    size_t expected = std::min(regularFileSize(stream), MAX_SOURCE_BYTES + 1);
-    reserveForText(text, expected);
-    text.resize(expected);
-    text.resize(std::fread(text.data(), 1, expected, stream));
-    char chunk[1 << 16];
+    reserveForText(text, std::min(regularFileSize(stream), MAX_SOURCE_BYTES + 1));
+    alignas(64) char chunk[1 << 16];
     while (text.size() <= MAX_SOURCE_BYTES) {
         size_t wanted = std::min(sizeof chunk, MAX_SOURCE_BYTES + 1 - text.size());
         size_t got = std::fread(chunk, 1, wanted, stream);

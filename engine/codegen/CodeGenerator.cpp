@@ -195,7 +195,7 @@ void CodeGenerator::releaseLookups() {
     std::vector<int32_t>().swap(visibleFunctions);
     innermostFunction.release();
     visibleSignatures.release();
-    std::vector<uint8_t>().swap(code);
+    CodeBytes().swap(code);
     codeEnd_ = 0;
 }
 
@@ -203,26 +203,14 @@ void CodeGenerator::limitStackUse(const char* lowest) {
     if (lowest != nullptr) stackLimit = lowest + STACK_MARGIN_BYTES;
 }
 
-namespace {
-
-// A reservation under two large pages is a short script's, whose code would hardly fill a
-// first large page touched whole: it keeps small pages.
-constexpr size_t LARGE_CODE_RESERVATION = 2 * LARGE_PAGE_BYTES;
-
-void adviseCodeReservation(std::vector<uint8_t>& code) {
-    if (code.capacity() >= LARGE_CODE_RESERVATION)
-        adviseLargePagesOfBlock(code.data(), code.capacity(), code.capacity());
-}
-
-}  // namespace
-
-void reserveAddressSpace(std::vector<uint8_t>& code, size_t bytes) {
+// The code's storage comes in large pages once it is large (LargePageAllocator), advised
+// before its first write.
+void reserveAddressSpace(CodeBytes& code, size_t bytes) {
     try {
-        code.reserve(bytes >= LARGE_CODE_RESERVATION ? largePageBlockRoom(bytes) : bytes);
+        code.reserve(bytes);
     } catch (const std::bad_alloc&) {
-        return;
+        // The buffer grows as it fills instead.
     }
-    adviseCodeReservation(code);
 }
 
 // The budget is charged for the code's bytes as they are first touched, not for reserved room.
@@ -286,10 +274,9 @@ void CodeGenerator::finishMainInFront() {
 
 void CodeGenerator::handOverReservation() {
     chargeMemory(codeEnd_);
-    std::vector<uint8_t> unfinished;
+    CodeBytes unfinished;
     try {
         unfinished.reserve(code.capacity());  // address space only, as the first reservation
-        adviseCodeReservation(unfinished);
     } catch (const std::bad_alloc&) {
         unfinished.reserve(std::max(2 * codeEnd_, FIRST_CODE_BYTES));
     }

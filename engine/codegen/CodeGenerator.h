@@ -2,6 +2,7 @@
 
 #include "engine/codegen/SignatureIndex.h"
 #include "engine/core/Diagnostics.h"
+#include "engine/core/Program.h"
 #include "engine/core/TypeCode.h"
 #include "engine/vm/OpCodes.h"
 
@@ -15,7 +16,6 @@
 namespace Norv {
 
 class Builtins;
-struct Program;
 struct SyntaxTree;
 struct TaggedValue;
 class AbstractSyntaxTree_Node;
@@ -173,8 +173,8 @@ public:
     // The code being generated ends at codeEnd_; the bytes after it, up to the vector's size,
     // are zero, so an instruction is written in place with its unused operand bytes already
     // zero.
-    std::vector<uint8_t> code;
-    std::vector<uint8_t> finishedCode;  // the code of the finished functions, in finishing order
+    CodeBytes code;
+    CodeBytes finishedCode;  // the code of the finished functions, in finishing order
     int32_t nextNativeIndex = 0;
     int32_t currentFunction = 0;
     int nesting = 0;  // generation calls in progress, bounded by MAX_NESTING
@@ -228,7 +228,7 @@ private:
 
 // Reserves room for `bytes` in `code` without touching it, in large pages where they fit.
 // Under a tight address-space limit the buffer simply grows later.
-void reserveAddressSpace(std::vector<uint8_t>& code, size_t bytes);
+void reserveAddressSpace(CodeBytes& code, size_t bytes);
 
 // Held by every generation step that recurses into child nodes: counts the nesting and stops
 // the compilation at the node where the limit is reached, long before the stack runs out.

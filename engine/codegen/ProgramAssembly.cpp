@@ -18,7 +18,7 @@ namespace {
 // still grows it.
 constexpr size_t CODE_BYTES_PER_SOURCE_BYTE = 8;
 
-void reserveCode(std::vector<uint8_t>& code, size_t sourceBytes) {
+void reserveCode(CodeBytes& code, size_t sourceBytes) {
     reserveAddressSpace(code, std::max(CODE_BYTES_PER_SOURCE_BYTE * sourceBytes, size_t{4096}));
 }
 
@@ -53,7 +53,7 @@ bool finishedInIndexOrder(const CodeGenerator& generator) {
 // The program's code holds the functions in index order. Usually the finished code is in
 // that order already and is handed over; otherwise it is copied function by function.
 void writeCode(CodeGenerator& generator, Program& program) {
-    std::vector<uint8_t>& finished = generator.finishedCode;
+    CodeBytes& finished = generator.finishedCode;
     if (finishedInIndexOrder(generator)) {
         program.code = std::move(finished);
         return;

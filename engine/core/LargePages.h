@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <new>
 #include <vector>
 
 namespace Norv {
@@ -54,5 +56,26 @@ void reserveFilledInLargePages(std::vector<T>& items, std::size_t count) {
 // page and advised. Release it with releaseRegion and the same size.
 void* allocateRegion(std::size_t size);
 void releaseRegion(void* region, std::size_t size);
+
+// The allocator of a vector whose storage may grow large and is written from its start (a
+// program's code): allocateRegion's alignment keeps the general allocator's header out of the
+// first large page, so that page is formed by its first write like every other, and never
+// needs forming afterwards at the cost of a copy.
+template <class T>
+struct LargePageAllocator {
+    using value_type = T;
+
+    LargePageAllocator() noexcept = default;
+    template <class U>
+    LargePageAllocator(const LargePageAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) {
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(allocateRegion(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept { releaseRegion(p, n * sizeof(T)); }
+
+    friend bool operator==(const LargePageAllocator&, const LargePageAllocator&) { return true; }
+};
 
 }  // namespace Norv

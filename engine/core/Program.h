@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/LargePages.h"
 #include "engine/core/String.h"
 #include "engine/core/TypeCode.h"
 
@@ -12,6 +13,9 @@
 namespace Norv {
 
 class VirtualMachine;
+
+// A program's encoded instructions.
+using CodeBytes = std::vector<uint8_t, LargePageAllocator<uint8_t>>;
 
 // How compiled code reaches a built-in: a plain function pointer plus an optional bound object
 // (the demo's print is bound to its window). Calling it costs one indirect call, which matters
@@ -60,7 +64,7 @@ struct FunctionInterface {
 // is relative, so it never needs relocation.
 struct Program {
     std::string source;
-    std::vector<uint8_t> code;
+    CodeBytes code;
     std::vector<String> strings;  // entry 0 is always the empty string
     std::vector<NativeHandler> natives;
     std::vector<FunctionInfo> functionInfos;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Diagnostics.h"
+#include "engine/core/Program.h"
 #include "engine/vm/OpCodes.h"
 
 #include <cstdint>
@@ -27,7 +28,7 @@ inline void write(uint8_t* at, T value) {
 }
 
 // Appends the instruction's header and zeroed operand bytes; returns its start offset.
-inline int32_t append(std::vector<uint8_t>& code, OpCode op, SourcePosition at) {
+inline int32_t append(CodeBytes& code, OpCode op, SourcePosition at) {
     auto start = code.size();
     code.resize(start + sizeOf(op), 0);
     write<int32_t>(&code[start], opIndex(op));
@@ -36,26 +37,26 @@ inline int32_t append(std::vector<uint8_t>& code, OpCode op, SourcePosition at) 
     return static_cast<int32_t>(start);
 }
 
-inline int32_t appendReal(std::vector<uint8_t>& code, double value, SourcePosition at) {
+inline int32_t appendReal(CodeBytes& code, double value, SourcePosition at) {
     int32_t start = append(code, OpCode::PushReal, at);
     write<double>(&code[start + 12], value);
     return start;
 }
 
 // Any instruction with one int32 operand (count, string, native, function, offset).
-inline int32_t appendInt(std::vector<uint8_t>& code, OpCode op, int32_t operand, SourcePosition at) {
+inline int32_t appendInt(CodeBytes& code, OpCode op, int32_t operand, SourcePosition at) {
     int32_t start = append(code, op, at);
     write<int32_t>(&code[start + 12], operand);
     return start;
 }
 
-inline int32_t appendFlag(std::vector<uint8_t>& code, OpCode op, bool popIndex, SourcePosition at) {
+inline int32_t appendFlag(CodeBytes& code, OpCode op, bool popIndex, SourcePosition at) {
     int32_t start = append(code, op, at);
     code[start + 12] = popIndex ? 1 : 0;
     return start;
 }
 
-inline int32_t appendVariable(std::vector<uint8_t>& code, OpCode op, int32_t slot, int32_t function,
+inline int32_t appendVariable(CodeBytes& code, OpCode op, int32_t slot, int32_t function,
                               SourcePosition at) {
     int32_t start = append(code, op, at);
     write<int32_t>(&code[start + 12], slot);
@@ -64,7 +65,7 @@ inline int32_t appendVariable(std::vector<uint8_t>& code, OpCode op, int32_t slo
 }
 
 // Makes the jump starting at `at` go to `target` (both offsets in the same buffer).
-inline void patchJump(std::vector<uint8_t>& code, int32_t at, int32_t target) {
+inline void patchJump(CodeBytes& code, int32_t at, int32_t target) {
     write<int32_t>(&code[at + 12], target - at);
 }
 

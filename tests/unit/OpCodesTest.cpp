@@ -45,11 +45,11 @@ TEST(OpCodes, TableAnchors) {
 }
 
 TEST(CodeBuffer, EncodesLittleEndianWordsWithZeroPadding) {
-    std::vector<uint8_t> code;
+    CodeBytes code;
     CodeBuffer::appendFlag(code, OpCode::IndexRealArray, true, {0x01020304, 7});
     int32_t jump = CodeBuffer::appendInt(code, OpCode::Jump, 0, {1, 2});
     CodeBuffer::patchJump(code, jump, 4);
-    const std::vector<uint8_t> expected = {
+    const CodeBytes expected = {
         6, 0, 0, 0, 4, 3, 2, 1, 7, 0, 0, 0, 1, 0, 0, 0,                     // IndexRealArray, flag 1
         48, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0xF4, 0xFF, 0xFF, 0xFF,        // Jump -12
     };
@@ -57,7 +57,7 @@ TEST(CodeBuffer, EncodesLittleEndianWordsWithZeroPadding) {
 }
 
 TEST(CodeBuffer, VariableAndRealOperands) {
-    std::vector<uint8_t> code = {0xAA};  // unaligned start
+    CodeBytes code = {0xAA};  // unaligned start
     int32_t at = CodeBuffer::appendVariable(code, OpCode::LoadString, 3, 2, {});
     int32_t real = CodeBuffer::appendReal(code, -0.0, {});
     EXPECT_EQ(at, 1);
