@@ -19,10 +19,11 @@ namespace Norv {
 namespace {
 
 
-// A small script's tree fits in the first region. Every later region is at least one large
-// page, since before that size large pages cannot serve it at all.
+// A small script's tree fits in the first region. Every later region is one large page: a
+// smaller one could not be served by large pages at all, and a larger one would be given back
+// in coarser steps while the tree is generated (releaseRegionsBefore), holding the tree's
+// memory and the code's together longer.
 constexpr std::size_t FIRST_REGION_BYTES = std::size_t{64} << 10;
-constexpr std::size_t LARGEST_REGION_BYTES = std::size_t{8} << 20;
 
 
 
@@ -56,9 +57,7 @@ void Batch::openBlock() {
 }
 
 void Batch::openRegion(std::size_t blockBytes) {
-    std::size_t size = FIRST_REGION_BYTES;
-    if (!regions_.empty()) size = std::clamp(2 * regions_.back().size, LARGE_PAGE_BYTES, LARGEST_REGION_BYTES);
-    size = std::max(size, blockBytes);
+    std::size_t size = std::max(regions_.empty() ? FIRST_REGION_BYTES : LARGE_PAGE_BYTES, blockBytes);
     regions_.reserve(regions_.size() + 1);  // cannot fail after the allocation
     chargeMemory(size);
     regions_.push_back({allocateRegion(size), size});

@@ -55,7 +55,7 @@ class CodeGenerator;
 
 // Block allocator that owns every node of one syntax tree. Allocation is a bump within
 // 10000-byte blocks (8-byte rounding); clear destroys objects newest first without recursion,
-// since nodes never own each other. Blocks are cut from regions that grow with the tree, so
+// since nodes never own each other. Blocks are cut from regions of one large page each, so
 // that a large tree lives in a few regions backed by large pages (LargePages.h).
 class Batch {
 public:

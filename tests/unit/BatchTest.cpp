@@ -122,15 +122,15 @@ TEST(Batch, ReleasesTheRegionsBeforeAnObject) {
 
     Batch batch;
     void* first = batch.allocate(40);
-    for (int i = 0; i < 200000; ++i) last = batch.allocate(40);  // 8 MB: regions of 2 and 4 MiB before the last
+    for (int i = 0; i < 200000; ++i) last = batch.allocate(40);  // 8 MB: three regions of 2 MiB before the last
     charged = budget.used();
     EXPECT_EQ(batch.regionOf(first), 0u);
     batch.releaseRegionsBefore(batch.regionOf(first));
     EXPECT_EQ(budget.used(), charged);
-    EXPECT_EQ(batch.regionOf(last), 3u);
-    EXPECT_EQ(batch.currentRegion(), 3u);
+    EXPECT_EQ(batch.regionOf(last), 4u);
+    EXPECT_EQ(batch.currentRegion(), 4u);
     batch.releaseRegionsBefore(batch.regionOf(last));
-    EXPECT_EQ(batch.regionOf(last), 3u);
+    EXPECT_EQ(batch.regionOf(last), 4u);
     EXPECT_EQ(budget.used(), charged - (std::size_t{6} << 20));
     static_cast<char*>(first)[0] = 1;  // the first region is still there
     batch.clear();
