@@ -49,3 +49,19 @@ TEST(LargePages, AdvisedBlockKeepsItsContents) {
 }
 
 }  // namespace
+
+// Storage of a large page or more starts on a large page, so the general allocator's header
+// lies before it and the first write forms the first large page; smaller storage is ordinary.
+// Either way it holds what is written to it through growth.
+TEST(LargePages, AllocatorAlignsLargeStorage) {
+    std::vector<uint8_t, LargePageAllocator<uint8_t>> code;
+    code.reserve(3 * LARGE_PAGE_BYTES);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(code.data()) % LARGE_PAGE_BYTES, 0u);
+    code.assign(100, uint8_t{7});
+    code.resize(5 * LARGE_PAGE_BYTES, uint8_t{1});
+    EXPECT_EQ(code[99], 7);
+    EXPECT_EQ(code.back(), 1);
+
+    std::vector<uint8_t, LargePageAllocator<uint8_t>> small(100, uint8_t{3});
+    EXPECT_EQ(small[99], 3);
+}
