@@ -75,6 +75,10 @@ void AbstractSyntaxTree_Node_Block::generate(CodeGenerator& generator, TypeCode*
         statement->generate(generator, nullptr);
         if (release) batch.releaseRegionsBefore(batch.regionOf(statement));
     }
+    // The script's own block is the last one generated, and the lookups are released whole
+    // right after it: taking its names out one by one, each a step in a table far larger than
+    // the caches when a script declares many functions, would be wasted.
+    if (this == generator.tree.root->body) return;
     for (size_t i = 0; i < variables().size(); ++i) generator.popVariable();
     for (size_t i = 0; i < functions().size(); ++i) generator.popVisibleFunction();
 }
