@@ -84,7 +84,9 @@ fi
 # equivalent Lua program: time (hyperfine median), MB of source per second, peak memory, and
 # the ratios. Ten times the lines should take at most ten times the time and memory.
 # The shorter compiles last milliseconds, where a median of a handful of runs mostly measures
-# the scheduler, so they run at least 15 times; the 500,000-line ones at most 3.
+# the scheduler, so they run at least 15 times; the 500,000-line ones 3 times. The speed of
+# this shared machine drifts by a half over seconds, so the two compilers take turns, three
+# runs each, and the medians are of all their runs: a slow spell then weighs on both alike.
 compile_runs=$(( runs > 15 ? runs : 15 ))
 compile_rows=()
 for shape in ordinary functions expressions strings nesting; do
@@ -92,14 +94,20 @@ for shape in ordinary functions expressions strings nesting; do
     n="$out/$shape$lines.norv"
     l="$out/$shape$lines.lua"
     python3 bench/workloads/generate_compile.py "$shape" "$lines" "$n" "$l"
-    r=$compile_runs
-    [ "$lines" -lt 500000 ] || r=$(( runs < 3 ? runs : 3 ))
-    hyperfine -N --warmup 1 --runs "$r" --export-json "$out/c.json" \
-      -n norv "$NORV --check $n" -n luac "luac5.4 -p $l" >&2
+    rounds=$(( compile_runs / 3 ))
+    [ "$lines" -lt 500000 ] || rounds=1
+    rm -f "$out"/c*.json
+    for round in $(seq "$rounds"); do
+      hyperfine -N --warmup 1 --runs 3 --export-json "$out/c$round.json" \
+        -n norv "$NORV --check $n" -n luac "luac5.4 -p $l" >&2
+    done
     compile_rows+=("$shape $lines $(stat -c %s "$n") $(stat -c %s "$l") $(python3 -c '
-import json, sys
-r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
-print(r["norv"], r["luac"])' "$out/c.json") $(peak "$NORV" --check "$n") $(peak luac5.4 -p "$l")")
+import json, statistics, sys
+times = {"norv": [], "luac": []}
+for name in sys.argv[1:]:
+    for result in json.load(open(name))["results"]:
+        times[result["command"]] += result["times"]
+print(statistics.median(times["norv"]), statistics.median(times["luac"]))' "$out"/c*.json) $(peak "$NORV" --check "$n") $(peak luac5.4 -p "$l")")
     rm -f "$n" "$l"
   done
 done
