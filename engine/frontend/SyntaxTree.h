@@ -56,7 +56,8 @@ class CodeGenerator;
 // Block allocator that owns every node of one syntax tree. Allocation is a bump within
 // 10000-byte blocks (8-byte rounding); clear destroys objects newest first without recursion,
 // since nodes never own each other. Blocks are cut from regions of one large page each, so
-// that a large tree lives in a few regions backed by large pages (LargePages.h).
+// that a large tree is backed by large pages (LargePages.h) and can be given back a region at
+// a time.
 class Batch {
 public:
     Batch() = default;
