@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Times Norv against Lua 5.4 and Python 3 on the workloads in bench/workloads, side by side:
-# checks that the three programs of each workload print the same text, runs one hyperfine
-# comparison per workload, and prints a table of medians, the Norv/Lua ratios with their
+# checks that the three programs of each workload print the same text, times them in turns
+# with hyperfine, and prints a table of medians, the Norv/Lua ratios with their
 # geometric mean, and the peak memory of each program. Then times compiling alone (norv --check
 # against luac5.4 -p) on generated scripts of five shapes at 5,000, 50,000 and 500,000 lines, and
 # the cost of one call across the embedding API beside Lua 5.4's C API.
-# Usage: bench/compare.sh [hyperfine runs per program, default 5] [compile]
+# Usage: bench/compare.sh [runs per program, default 5] [compile]
 # With "compile", only the compile-speed part runs (not the call costs either).
 # NORV=path/to/norv times that runner instead of building this tree's (for a before/after).
 set -euo pipefail
@@ -39,6 +39,21 @@ trap 'rm -rf "$out"' EXIT
 # Peak resident memory in KiB of one run.
 peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
 
+# The speed of this shared machine drifts by up to a half over seconds, so the programs of one
+# comparison take turns, a few runs each, instead of running all their runs in a row: a slow
+# spell then weighs on all of them alike. Prints the median run time of each command named in
+# the comma-separated first argument over the hyperfine exports that follow.
+medians() {
+  python3 -c '
+import json, statistics, sys
+names = sys.argv[1].split(",")
+times = {name: [] for name in names}
+for export in sys.argv[2:]:
+    for result in json.load(open(export))["results"]:
+        times[result["command"]] += result["times"]
+print(*(statistics.median(times[name]) for name in names))' "$@"
+}
+
 if [ "$only" != compile ]; then
 for w in "${workloads[@]}"; do
   dir=bench/workloads
@@ -56,12 +71,14 @@ done
 rows=()
 for w in "${workloads[@]}"; do
   dir=bench/workloads
-  hyperfine -N --warmup 1 --runs "$runs" --export-json "$out/$w.json" \
-    -n norv "$norv $dir/$w.norv" -n lua "lua5.4 $dir/$w.lua" -n python "$python $dir/$w.py" >&2
-  rows+=("$w $(python3 -c '
-import json, sys
-r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
-print(r["norv"], r["lua"], r["python"])' "$out/$w.json") \
+  rm -f "$out"/run*.json
+  for round in $(seq "$runs"); do
+    warmup=0
+    [ "$round" -gt 1 ] || warmup=1
+    hyperfine -N --warmup "$warmup" --runs 1 --export-json "$out/run$round.json" \
+      -n norv "$norv $dir/$w.norv" -n lua "lua5.4 $dir/$w.lua" -n python "$python $dir/$w.py" >&2
+  done
+  rows+=("$w $(medians norv,lua,python "$out"/run*.json) \
 $(peak $norv "$dir/$w.norv") $(peak lua5.4 "$dir/$w.lua") $(peak $python "$dir/$w.py")")
 done
 
@@ -84,9 +101,8 @@ fi
 # equivalent Lua program: time (hyperfine median), MB of source per second, peak memory, and
 # the ratios. Ten times the lines should take at most ten times the time and memory.
 # The shorter compiles last milliseconds, where a median of a handful of runs mostly measures
-# the scheduler, so they run at least 15 times; the 500,000-line ones 3 times. The speed of
-# this shared machine drifts by a half over seconds, so the two compilers take turns, three
-# runs each, and the medians are of all their runs: a slow spell then weighs on both alike.
+# the scheduler, so they run at least 15 times, three at a turn (medians); the 500,000-line
+# ones 3 times.
 compile_runs=$(( runs > 15 ? runs : 15 ))
 compile_rows=()
 for shape in ordinary functions expressions strings nesting; do
@@ -101,13 +117,8 @@ for shape in ordinary functions expressions strings nesting; do
       hyperfine -N --warmup 1 --runs 3 --export-json "$out/c$round.json" \
         -n norv "$NORV --check $n" -n luac "luac5.4 -p $l" >&2
     done
-    compile_rows+=("$shape $lines $(stat -c %s "$n") $(stat -c %s "$l") $(python3 -c '
-import json, statistics, sys
-times = {"norv": [], "luac": []}
-for name in sys.argv[1:]:
-    for result in json.load(open(name))["results"]:
-        times[result["command"]] += result["times"]
-print(statistics.median(times["norv"]), statistics.median(times["luac"]))' "$out"/c*.json) $(peak "$NORV" --check "$n") $(peak luac5.4 -p "$l")")
+    compile_rows+=("$shape $lines $(stat -c %s "$n") $(stat -c %s "$l") $(medians norv,luac "$out"/c*.json) \
+$(peak "$NORV" --check "$n") $(peak luac5.4 -p "$l")")
     rm -f "$n" "$l"
   done
 done
