@@ -1,6 +1,5 @@
 #include "engine/codegen/CodeGenerator.h"
 
-#include "engine/core/LargePages.h"
 #include "engine/core/MemoryBudget.h"
 #include "engine/core/Program.h"
 #include "engine/frontend/SyntaxTree.h"
