@@ -54,12 +54,14 @@ struct VariableRecord {
 using TypeCounts = std::array<int32_t, VALUE_TYPE_COUNT>;
 
 // One script function: its signature, its frame bookkeeping and where its code is.
+// Its name views the syntax tree's text, as a variable's does, and its fields leave no
+// padding: a script may declare tens of thousands of functions.
 struct FunctionRecord {
-    std::string name;  // empty for the main function
-    TypeCode returnType = Type::Void;
+    std::string_view name;  // empty for the main function
     std::vector<TypeCode> argTypes;
     TypeCounts liveCount{};  // variables of each type in scope now
     TypeCounts peakCount{};  // the frame size of each type
+    TypeCode returnType = Type::Void;
     // While the function is generated, where its code starts in the generator's `code`; once
     // it is finished, where its code is in `finishedCode`.
     int32_t codeStart = 0;

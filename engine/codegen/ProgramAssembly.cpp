@@ -33,7 +33,7 @@ void writeFunctionTable(const CodeGenerator& generator, Program& program) {
     reserveFilledInLargePages(program.interfaces, generator.functionRecords.size());
     int32_t offset = 0;
     for (const FunctionRecord& record : generator.functionRecords) {
-        program.addFunctionInfo(record.name, countArguments(record), record.peakCount, offset);
+        program.addFunctionInfo(std::string(record.name), countArguments(record), record.peakCount, offset);
         program.interfaces.push_back({record.argTypes, record.returnType, record.enclosing == 0});
         offset += record.codeSize;
     }
