@@ -7,6 +7,7 @@
 #include "engine/frontend/SyntaxTree.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Norv {
 
@@ -28,13 +29,14 @@ TypeCounts countArguments(const FunctionRecord& record) {
     return counts;
 }
 
-void writeFunctionTable(const CodeGenerator& generator, Program& program) {
+// The records' parameter types move into the program: nothing reads them after this.
+void writeFunctionTable(CodeGenerator& generator, Program& program) {
     reserveFilledInLargePages(program.functionInfos, generator.functionRecords.size());
     reserveFilledInLargePages(program.interfaces, generator.functionRecords.size());
     int32_t offset = 0;
-    for (const FunctionRecord& record : generator.functionRecords) {
+    for (FunctionRecord& record : generator.functionRecords) {
         program.addFunctionInfo(std::string(record.name), countArguments(record), record.peakCount, offset);
-        program.interfaces.push_back({record.argTypes, record.returnType, record.enclosing == 0});
+        program.interfaces.push_back({std::move(record.argTypes), record.returnType, record.enclosing == 0});
         offset += record.codeSize;
     }
 }
