@@ -176,7 +176,8 @@ size_t vectorBytes(const Vector& v) {
 void* allocateCharged(size_t bytes);
 void freeCharged(void* memory, size_t bytes) noexcept;
 
-// The allocator of array element storage: each allocation is charged to the current budget.
+// The allocator of array element storage: the storage of LargePageAllocator, with each
+// allocation charged to the current budget.
 template <class T>
 struct BudgetAllocator {
     using value_type = T;
@@ -185,13 +186,12 @@ struct BudgetAllocator {
     template <class U>
     BudgetAllocator(const BudgetAllocator<U>&) noexcept {}
 
-    // Large storage comes in large pages where the system has them (LargePages.h).
     // The alignment of a large region costs address space only: its slack is never touched.
     T* allocate(size_t n) {
         if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
         chargeMemory(allocationCost(n * sizeof(T)));
         try {
-            return static_cast<T*>(allocateRegion(n * sizeof(T)));
+            return LargePageAllocator<T>().allocate(n);
         } catch (...) {
             refundMemory(allocationCost(n * sizeof(T)));
             throw;
@@ -199,7 +199,7 @@ struct BudgetAllocator {
     }
 
     void deallocate(T* p, size_t n) noexcept {
-        releaseRegion(p, n * sizeof(T));
+        LargePageAllocator<T>().deallocate(p, n);
         refundMemory(allocationCost(n * sizeof(T)));
     }
 
