@@ -6,7 +6,6 @@ namespace Norv {
 
 namespace {
 
-constexpr const char* INVALID_ASSIGNMENT = "Invalid assignment.";
 constexpr const char* UNKNOWN_VARIABLE = "Unknown variable.";
 constexpr const char* WRONG_DEPTH =
     "Invalid assignment: this variable isn't an array or doesn't have the correct depth.";
@@ -33,18 +32,6 @@ std::string_view compoundBase(std::string_view name) {
 }
 
 }  // namespace
-
-void AbstractSyntaxTree_Node_Expression::prepareAssignment(CodeGenerator&) {
-    throw ParseErrorException(INVALID_ASSIGNMENT, position());
-}
-
-void AbstractSyntaxTree_Node_Expression::loadForUpdate(CodeGenerator&, TypeCode*) {
-    throw ParseErrorException(INVALID_ASSIGNMENT, position());
-}
-
-void AbstractSyntaxTree_Node_Expression::store(CodeGenerator&, TypeCode, int) {
-    throw ParseErrorException(INVALID_ASSIGNMENT, position());
-}
 
 // Literals and variable reads have no effect, so without a wanted result they emit nothing.
 void AbstractSyntaxTree_Node_Number::generate(CodeGenerator& generator, TypeCode* resultType) {
@@ -212,7 +199,7 @@ TypeCode generateApplication(CodeGenerator& generator, AbstractSyntaxTree_Node_B
     std::vector<OperatorChainLink>& chain = generator.operatorChain;
     size_t outermost = chain.size();
     chain.push_back({&node, name});
-    while (AbstractSyntaxTree_Node_BinaryOperator* left = chain.back().node->left->asBinaryOperator()) {
+    while (AbstractSyntaxTree_Node_BinaryOperator* left = chain.back().node->left->as<AbstractSyntaxTree_Node_BinaryOperator>()) {
         std::string_view leftName = generator.tree.nameOf(*left);
         if (isAssignment(leftName)) break;
         chain.push_back({left, leftName});

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
-BatchObject::BatchObject(Norv::Batch& batch) {
+BatchObject::BatchObject(Norv::Batch& batch, Destroy destroy) {
     next() = batch.objects;
+    destroyer() = destroy;
     batch.objects = this;
 }
 
@@ -89,7 +91,7 @@ void Batch::clear() {
     while (objects != nullptr) {
         BatchObject* object = objects;
         objects = object->next();
-        delete object;
+        object->destroyer()(object);
     }
     for (void* storage : ownAllocations_) ::operator delete(storage);
     ownAllocations_.clear();
@@ -100,6 +102,15 @@ void Batch::clear() {
     regionUsed_ = 0;
     currentBlock = nullptr;
     used = blockSize;
+}
+
+void* AbstractSyntaxTree_Node::allocate(Batch& batch, std::size_t size, SourcePosition at) {
+    if (at.length < LONG_LENGTH) return batch.allocate(size);
+    // The whole length goes in the word just before the node; the word before it pads the
+    // node to the batch's alignment.
+    auto* storage = static_cast<char*>(batch.allocate(2 * sizeof(uint32_t) + size)) + 2 * sizeof(uint32_t);
+    std::memcpy(storage - sizeof at.length, &at.length, sizeof at.length);
+    return storage;
 }
 
 LoopExits& AbstractSyntaxTree_Node_Loop::exits(Batch& batch) {

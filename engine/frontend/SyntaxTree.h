@@ -4,6 +4,7 @@
 #include "engine/core/TypeCode.h"
 #include "engine/frontend/TokenStarts.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,35 +19,41 @@ class Batch;
 }
 
 // Base of everything allocated in a Batch. An object that owns something links itself at the
-// head of the batch's object list when constructed, so even a partly built tree is destroyed
-// completely by Batch::clear. The link sits in the word just before the object, placed there
-// by operator new, so that objects that own nothing (every syntax-tree node) carry no link
-// and are never destroyed one by one.
+// head of the batch's object list when constructed, with the function that destroys it, so
+// even a partly built tree is destroyed completely by Batch::clear. The link and the function
+// sit in the two words just before the object, placed there by operator new, so that objects
+// that own nothing (every syntax-tree node) carry neither and are never destroyed one by one.
+// The class has no virtual functions: a node's storage is its fields alone.
 class BatchObject {
 public:
-    explicit BatchObject(Norv::Batch& batch);
-    virtual ~BatchObject() = default;
+    using Destroy = void (*)(BatchObject*);
+
+    BatchObject(Norv::Batch& batch, Destroy destroy);
     BatchObject(const BatchObject&) = delete;
     BatchObject& operator=(const BatchObject&) = delete;
 
-    // Storage with room for the link in front of the object.
+    // The Destroy of a linked object of class T.
+    template <class T>
+    static void destroyAs(BatchObject* object) {
+        static_cast<T*>(object)->~T();
+    }
+
+    // Storage with room for the link and the destroy function in front of the object.
     static void* operator new(std::size_t size, Norv::Batch& batch);  // defined after Batch
-    // Storage belongs to the batch: the deleting destructor frees nothing itself, and the
-    // batch releases blocks and individually allocated objects in clear().
+    // Storage belongs to the batch: a delete expression frees nothing, and the batch releases
+    // blocks and individually allocated objects in clear().
     static void operator delete(void*) {}
     static void operator delete(void*, Norv::Batch&) {}
 
-    // The object created before this one in the same batch; only for a linked object.
+    // The object created before this one in the same batch, and what destroys this one; only
+    // for a linked object.
     BatchObject*& next() { return reinterpret_cast<BatchObject**>(this)[-1]; }
-
-    // Storage and construction for an object that owns nothing: no link, nothing for clear
-    // to destroy.
-    struct Unlisted {};
-    static void* operator new(std::size_t size, Norv::Batch& batch, Unlisted);  // defined after Batch
-    static void operator delete(void*, Norv::Batch&, Unlisted) {}
+    Destroy& destroyer() { return reinterpret_cast<Destroy*>(this)[-2]; }
 
 protected:
-    BatchObject(Norv::Batch&, Unlisted) {}
+    // An object that owns nothing: no link, nothing for clear to destroy.
+    BatchObject() = default;
+    ~BatchObject() = default;
 };
 
 namespace Norv {
@@ -115,10 +122,9 @@ private:
 }  // namespace Norv
 
 inline void* BatchObject::operator new(std::size_t size, Norv::Batch& batch) {
-    return static_cast<char*>(batch.allocate(sizeof(BatchObject*) + size)) + sizeof(BatchObject*);
+    constexpr std::size_t header = sizeof(BatchObject*) + sizeof(Destroy);
+    return static_cast<char*>(batch.allocate(header + size)) + header;
 }
-
-inline void* BatchObject::operator new(std::size_t size, Norv::Batch& batch, Unlisted) { return batch.allocate(size); }
 
 namespace Norv {
 
@@ -206,22 +212,79 @@ private:
     uint32_t capacity_ = 0;
 };
 
+// The concrete node classes, one each.
+enum class NodeKind : uint8_t {
+    Block,
+    LocalFunction,
+    IfElse,
+    WhileLoop,
+    ForLoop,
+    Return,
+    Break,
+    Continue,
+    Number,
+    String,
+    Variable,
+    FunctionCall,
+    UnaryOperator,
+    BinaryOperator,
+    ArrayConstructor,
+    ArrayAccessor,
+};
+
 // Nodes own nothing (their lists and texts live in the batch or the source), so they are
-// created unlisted through SyntaxTree::create.
+// created unlisted through SyntaxTree::create. A node names its class in a kind stored with
+// its length rather than through a table pointer: a long script has a node for nearly every
+// token, and that word would be a quarter of the tree. Its operations dispatch on the kind
+// (visitNode) to the class's own.
 class AbstractSyntaxTree_Node : public BatchObject {
 public:
-    AbstractSyntaxTree_Node(Batch& batch, SourcePosition at)
-        : BatchObject(batch, Unlisted{}), pos(at.pos), length(at.length) {}
-
     // Checks the node's types and emits its code into the generator's current function.
     // Statements ignore `resultType`; an expression writes its type there, or discards its
     // value when it is null.
-    virtual void generate(CodeGenerator& generator, TypeCode* resultType) = 0;
+    void generate(CodeGenerator& generator, TypeCode* resultType);
 
-    SourcePosition position() const { return {pos, length}; }
+    NodeKind kind() const { return static_cast<NodeKind>(lengthAndKind_ & KIND_MASK); }
+    uint32_t length() const {
+        uint32_t stored = lengthAndKind_ >> KIND_BITS;
+        return stored != LONG_LENGTH ? stored : longLength();
+    }
+    SourcePosition position() const { return {pos, length()}; }
+
+    // The node as its concrete class T, or null when it is of another.
+    template <class T>
+    T* as() {
+        return kind() == T::KIND ? static_cast<T*>(this) : nullptr;
+    }
+    template <class T>
+    const T* as() const {
+        return kind() == T::KIND ? static_cast<const T*>(this) : nullptr;
+    }
+
+    // Storage in `batch` for a node of `size` bytes at `at`, with the room a long length
+    // needs in front.
+    static void* allocate(Batch& batch, std::size_t size, SourcePosition at);
 
     uint32_t pos;
-    uint32_t length;
+
+protected:
+    AbstractSyntaxTree_Node(SourcePosition at, NodeKind kind)
+        : pos(at.pos), lengthAndKind_(std::min(at.length, LONG_LENGTH) << KIND_BITS | static_cast<uint32_t>(kind)) {}
+
+private:
+    static constexpr uint32_t KIND_BITS = 5;
+    static constexpr uint32_t KIND_MASK = (1u << KIND_BITS) - 1;
+    // A length that does not fit beside the kind (a token of over a hundred million
+    // characters) is stored as this, and whole in the word before the node (allocate).
+    static constexpr uint32_t LONG_LENGTH = UINT32_MAX >> KIND_BITS;
+
+    uint32_t longLength() const {
+        uint32_t length;
+        std::memcpy(&length, reinterpret_cast<const char*>(this) - sizeof length, sizeof length);
+        return length;
+    }
+
+    uint32_t lengthAndKind_;
 };
 
 // A declared variable or argument; its name is the token at `pos` (SyntaxTree::nameAt).
@@ -242,9 +305,10 @@ struct BlockDeclarations {
 
 class AbstractSyntaxTree_Node_Block : public AbstractSyntaxTree_Node {
 public:
-    AbstractSyntaxTree_Node_Block(Batch& batch, SourcePosition at)
-        : AbstractSyntaxTree_Node(batch, at) {}
-    void generate(CodeGenerator& generator, TypeCode* resultType) override;
+    static constexpr NodeKind KIND = NodeKind::Block;
+
+    explicit AbstractSyntaxTree_Node_Block(SourcePosition at) : AbstractSyntaxTree_Node(at, KIND) {}
+    void generate(CodeGenerator& generator, TypeCode* resultType);
 
     const BatchArray<VariableDeclaration>& variables() const { return declarationsOrNone().variables; }
     const BatchArray<AbstractSyntaxTree_Node_LocalFunction*>& functions() const {
@@ -261,9 +325,10 @@ private:
 
 class AbstractSyntaxTree_Node_LocalFunction : public AbstractSyntaxTree_Node {
 public:
-    AbstractSyntaxTree_Node_LocalFunction(Batch& batch, SourcePosition at)
-        : AbstractSyntaxTree_Node(batch, at) {}
-    void generate(CodeGenerator& generator, TypeCode* resultType) override;
+    static constexpr NodeKind KIND = NodeKind::LocalFunction;
+
+    explicit AbstractSyntaxTree_Node_LocalFunction(SourcePosition at) : AbstractSyntaxTree_Node(at, KIND) {}
+    void generate(CodeGenerator& generator, TypeCode* resultType);
 
     NameText name{""};  // empty for the root
     TypeCode returnType = Type::Void;
@@ -271,27 +336,23 @@ public:
     AbstractSyntaxTree_Node_Block* body = nullptr;
 };
 
-class AbstractSyntaxTree_Node_BinaryOperator;
-
 class AbstractSyntaxTree_Node_Expression : public AbstractSyntaxTree_Node {
 public:
-    using AbstractSyntaxTree_Node::AbstractSyntaxTree_Node;
+    AbstractSyntaxTree_Node_Expression(SourcePosition at, NodeKind kind) : AbstractSyntaxTree_Node(at, kind) {}
 
-    // The node as an operator application, or null: one call where comparing type
-    // information may compare type names.
-    virtual AbstractSyntaxTree_Node_BinaryOperator* asBinaryOperator() { return nullptr; }
-
-    // Assignment targets. Only variables and array elements override these; everything else
+    // Assignment targets. Only variables and array elements have their own; everything else
     // fails with "Invalid assignment.".
-    virtual void prepareAssignment(CodeGenerator& generator);
-    virtual void loadForUpdate(CodeGenerator& generator, TypeCode* resultType);
-    virtual void store(CodeGenerator& generator, TypeCode valueType, int depth);
+    void prepareAssignment(CodeGenerator& generator);
+    void loadForUpdate(CodeGenerator& generator, TypeCode* resultType);
+    void store(CodeGenerator& generator, TypeCode valueType, int depth);
 };
 
 class AbstractSyntaxTree_Node_IfElse : public AbstractSyntaxTree_Node {
 public:
-    using AbstractSyntaxTree_Node::AbstractSyntaxTree_Node;
-    void generate(CodeGenerator& generator, TypeCode* resultType) override;
+    static constexpr NodeKind KIND = NodeKind::IfElse;
+
+    explicit AbstractSyntaxTree_Node_IfElse(SourcePosition at) : AbstractSyntaxTree_Node(at, KIND) {}
+    void generate(CodeGenerator& generator, TypeCode* resultType);
 
     AbstractSyntaxTree_Node_Expression* condition = nullptr;
     AbstractSyntaxTree_Node_Block* thenBlock = nullptr;
@@ -310,8 +371,7 @@ struct LoopExits {
 
 class AbstractSyntaxTree_Node_Loop : public AbstractSyntaxTree_Node {
 public:
-    AbstractSyntaxTree_Node_Loop(Batch& batch, SourcePosition at)
-        : AbstractSyntaxTree_Node(batch, at) {}
+    AbstractSyntaxTree_Node_Loop(SourcePosition at, NodeKind kind) : AbstractSyntaxTree_Node(at, kind) {}
 
     const BatchArray<AbstractSyntaxTree_Node_Continue*>& continues() const { return exitsOrNone().continues; }
     const BatchArray<AbstractSyntaxTree_Node_Break*>& breaks() const { return exitsOrNone().breaks; }
@@ -329,16 +389,20 @@ private:
 
 class AbstractSyntaxTree_Node_WhileLoop : public AbstractSyntaxTree_Node_Loop {
 public:
-    using AbstractSyntaxTree_Node_Loop::AbstractSyntaxTree_Node_Loop;
-    void generate(CodeGenerator& generator, TypeCode* resultType) override;
+    static constexpr NodeKind KIND = NodeKind::WhileLoop;
+
+    explicit AbstractSyntaxTree_Node_WhileLoop(SourcePosition at) : AbstractSyntaxTree_Node_Loop(at, KIND) {}
+    void generate(CodeGenerator& generator, TypeCode* resultType);
 
     AbstractSyntaxTree_Node_Expression* condition = nullptr;
 };
 
 class AbstractSyntaxTree_Node_ForLoop : public AbstractSyntaxTree_Node_Loop {
 public:
-    using AbstractSyntaxTree_Node_Loop::AbstractSyntaxTree_Node_Loop;
-    void generate(CodeGenerator& generator, TypeCode* resultType) override;
+    static constexpr NodeKind KIND = NodeKind::ForLoop;
+
+    explicit AbstractSyntaxTree_Node_ForLoop(SourcePosition at) : AbstractSyntaxTree_Node_Loop(at, KIND) {}
+    void generate(CodeGenerator& generator, TypeCode* resultType);
 
     AbstractSyntaxTree_Node_Expression* init = nullptr;
     AbstractSyntaxTree_Node_Expression* condition = nullptr;
@@ -347,43 +411,53 @@ public:
 
 class AbstractSyntaxTree_Node_Return : public AbstractSyntaxTree_Node {
 public:
-    using AbstractSyntaxTree_Node::AbstractSyntaxTree_Node;
-    void generate(CodeGenerator& generator, TypeCode* resultType) override;
+    static constexpr NodeKind KIND = NodeKind::Return;
+
+    explicit AbstractSyntaxTree_Node_Return(SourcePosition at) : AbstractSyntaxTree_Node(at, KIND) {}
+    void generate(CodeGenerator& generator, TypeCode* resultType);
 
     AbstractSyntaxTree_Node_Expression* value = nullptr;
 };
 
 class AbstractSyntaxTree_Node_Break : public AbstractSyntaxTree_Node {
 public:
-    using AbstractSyntaxTree_Node::AbstractSyntaxTree_Node;
-    void generate(CodeGenerator& generator, TypeCode* resultType) override;
+    static constexpr NodeKind KIND = NodeKind::Break;
+
+    explicit AbstractSyntaxTree_Node_Break(SourcePosition at) : AbstractSyntaxTree_Node(at, KIND) {}
+    void generate(CodeGenerator& generator, TypeCode* resultType);
 
     int32_t jumpAddress = 0;  // set by generate; the owning loop patches the jump there
 };
 
 class AbstractSyntaxTree_Node_Continue : public AbstractSyntaxTree_Node {
 public:
-    using AbstractSyntaxTree_Node::AbstractSyntaxTree_Node;
-    void generate(CodeGenerator& generator, TypeCode* resultType) override;
+    static constexpr NodeKind KIND = NodeKind::Continue;
+
+    explicit AbstractSyntaxTree_Node_Continue(SourcePosition at) : AbstractSyntaxTree_Node(at, KIND) {}
+    void generate(CodeGenerator& generator, TypeCode* resultType);
 
     int32_t jumpAddress = 0;
 };
 
 class AbstractSyntaxTree_Node_Number : public AbstractSyntaxTree_Node_Expression {
 public:
-    AbstractSyntaxTree_Node_Number(Batch& batch, SourcePosition at, double number)
-        : AbstractSyntaxTree_Node_Expression(batch, at), value(number) {}
-    void generate(CodeGenerator& generator, TypeCode* resultType) override;
+    static constexpr NodeKind KIND = NodeKind::Number;
+
+    AbstractSyntaxTree_Node_Number(SourcePosition at, double number)
+        : AbstractSyntaxTree_Node_Expression(at, KIND), value(number) {}
+    void generate(CodeGenerator& generator, TypeCode* resultType);
 
     double value;
 };
 
 class AbstractSyntaxTree_Node_String : public AbstractSyntaxTree_Node_Expression {
 public:
-    AbstractSyntaxTree_Node_String(Batch& batch, SourcePosition at, std::string_view literal, uint32_t characters)
-        : AbstractSyntaxTree_Node_Expression(batch, at), textStart_(literal.data()),
+    static constexpr NodeKind KIND = NodeKind::String;
+
+    AbstractSyntaxTree_Node_String(SourcePosition at, std::string_view literal, uint32_t characters)
+        : AbstractSyntaxTree_Node_Expression(at, KIND), textStart_(literal.data()),
           textBytes_(static_cast<uint32_t>(literal.size())), textCharacters_(characters) {}
-    void generate(CodeGenerator& generator, TypeCode* resultType) override;
+    void generate(CodeGenerator& generator, TypeCode* resultType);
 
     std::string_view text() const { return {textStart_, textBytes_}; }
     uint32_t textCharacters() const { return textCharacters_; }  // as the tokenizer counted them
@@ -398,38 +472,41 @@ private:
 
 class AbstractSyntaxTree_Node_Variable : public AbstractSyntaxTree_Node_Expression {
 public:
-    AbstractSyntaxTree_Node_Variable(Batch& batch, SourcePosition at)
-        : AbstractSyntaxTree_Node_Expression(batch, at) {}
-    void generate(CodeGenerator& generator, TypeCode* resultType) override;
-    void prepareAssignment(CodeGenerator& generator) override;
-    void loadForUpdate(CodeGenerator& generator, TypeCode* resultType) override;
-    void store(CodeGenerator& generator, TypeCode valueType, int depth) override;
+    static constexpr NodeKind KIND = NodeKind::Variable;
+
+    explicit AbstractSyntaxTree_Node_Variable(SourcePosition at) : AbstractSyntaxTree_Node_Expression(at, KIND) {}
+    void generate(CodeGenerator& generator, TypeCode* resultType);
+    void prepareAssignment(CodeGenerator& generator);
+    void loadForUpdate(CodeGenerator& generator, TypeCode* resultType);
+    void store(CodeGenerator& generator, TypeCode valueType, int depth);
 };
 
 class AbstractSyntaxTree_Node_FunctionCall : public AbstractSyntaxTree_Node_Expression {
 public:
-    AbstractSyntaxTree_Node_FunctionCall(Batch& batch, SourcePosition at)
-        : AbstractSyntaxTree_Node_Expression(batch, at) {}
-    void generate(CodeGenerator& generator, TypeCode* resultType) override;
+    static constexpr NodeKind KIND = NodeKind::FunctionCall;
+
+    explicit AbstractSyntaxTree_Node_FunctionCall(SourcePosition at) : AbstractSyntaxTree_Node_Expression(at, KIND) {}
+    void generate(CodeGenerator& generator, TypeCode* resultType);
 
     BatchArray<AbstractSyntaxTree_Node_Expression*> arguments;
 };
 
 class AbstractSyntaxTree_Node_UnaryOperator : public AbstractSyntaxTree_Node_Expression {
 public:
-    AbstractSyntaxTree_Node_UnaryOperator(Batch& batch, SourcePosition at)
-        : AbstractSyntaxTree_Node_Expression(batch, at) {}
-    void generate(CodeGenerator& generator, TypeCode* resultType) override;
+    static constexpr NodeKind KIND = NodeKind::UnaryOperator;
+
+    explicit AbstractSyntaxTree_Node_UnaryOperator(SourcePosition at) : AbstractSyntaxTree_Node_Expression(at, KIND) {}
+    void generate(CodeGenerator& generator, TypeCode* resultType);
 
     AbstractSyntaxTree_Node_Expression* operand = nullptr;
 };
 
 class AbstractSyntaxTree_Node_BinaryOperator : public AbstractSyntaxTree_Node_Expression {
 public:
-    AbstractSyntaxTree_Node_BinaryOperator(Batch& batch, SourcePosition at)
-        : AbstractSyntaxTree_Node_Expression(batch, at) {}
-    void generate(CodeGenerator& generator, TypeCode* resultType) override;
-    AbstractSyntaxTree_Node_BinaryOperator* asBinaryOperator() override { return this; }
+    static constexpr NodeKind KIND = NodeKind::BinaryOperator;
+
+    explicit AbstractSyntaxTree_Node_BinaryOperator(SourcePosition at) : AbstractSyntaxTree_Node_Expression(at, KIND) {}
+    void generate(CodeGenerator& generator, TypeCode* resultType);
 
     AbstractSyntaxTree_Node_Expression* left = nullptr;
     AbstractSyntaxTree_Node_Expression* right = nullptr;
@@ -437,9 +514,10 @@ public:
 
 class AbstractSyntaxTree_Node_ArrayConstructor : public AbstractSyntaxTree_Node_Expression {
 public:
-    AbstractSyntaxTree_Node_ArrayConstructor(Batch& batch, SourcePosition at)
-        : AbstractSyntaxTree_Node_Expression(batch, at) {}
-    void generate(CodeGenerator& generator, TypeCode* resultType) override;
+    static constexpr NodeKind KIND = NodeKind::ArrayConstructor;
+
+    explicit AbstractSyntaxTree_Node_ArrayConstructor(SourcePosition at) : AbstractSyntaxTree_Node_Expression(at, KIND) {}
+    void generate(CodeGenerator& generator, TypeCode* resultType);
 
     BatchArray<AbstractSyntaxTree_Node_Expression*> elements;
     TypeCode elementType = Type::Void;  // only for the typed empty form "[real]"
@@ -447,15 +525,40 @@ public:
 
 class AbstractSyntaxTree_Node_ArrayAccessor : public AbstractSyntaxTree_Node_Expression {
 public:
-    using AbstractSyntaxTree_Node_Expression::AbstractSyntaxTree_Node_Expression;
-    void generate(CodeGenerator& generator, TypeCode* resultType) override;
-    void prepareAssignment(CodeGenerator& generator) override;
-    void loadForUpdate(CodeGenerator& generator, TypeCode* resultType) override;
-    void store(CodeGenerator& generator, TypeCode valueType, int depth) override;
+    static constexpr NodeKind KIND = NodeKind::ArrayAccessor;
+
+    explicit AbstractSyntaxTree_Node_ArrayAccessor(SourcePosition at) : AbstractSyntaxTree_Node_Expression(at, KIND) {}
+    void generate(CodeGenerator& generator, TypeCode* resultType);
+    void prepareAssignment(CodeGenerator& generator);
+    void loadForUpdate(CodeGenerator& generator, TypeCode* resultType);
+    void store(CodeGenerator& generator, TypeCode valueType, int depth);
 
     AbstractSyntaxTree_Node_Expression* array = nullptr;
     AbstractSyntaxTree_Node_Expression* index = nullptr;
 };
+
+// Calls `visit` with `node` as its concrete class: the one place where a kind meets its class.
+template <class Visit>
+void visitNode(AbstractSyntaxTree_Node& node, Visit&& visit) {
+    switch (node.kind()) {
+    case NodeKind::Block: return visit(static_cast<AbstractSyntaxTree_Node_Block&>(node));
+    case NodeKind::LocalFunction: return visit(static_cast<AbstractSyntaxTree_Node_LocalFunction&>(node));
+    case NodeKind::IfElse: return visit(static_cast<AbstractSyntaxTree_Node_IfElse&>(node));
+    case NodeKind::WhileLoop: return visit(static_cast<AbstractSyntaxTree_Node_WhileLoop&>(node));
+    case NodeKind::ForLoop: return visit(static_cast<AbstractSyntaxTree_Node_ForLoop&>(node));
+    case NodeKind::Return: return visit(static_cast<AbstractSyntaxTree_Node_Return&>(node));
+    case NodeKind::Break: return visit(static_cast<AbstractSyntaxTree_Node_Break&>(node));
+    case NodeKind::Continue: return visit(static_cast<AbstractSyntaxTree_Node_Continue&>(node));
+    case NodeKind::Number: return visit(static_cast<AbstractSyntaxTree_Node_Number&>(node));
+    case NodeKind::String: return visit(static_cast<AbstractSyntaxTree_Node_String&>(node));
+    case NodeKind::Variable: return visit(static_cast<AbstractSyntaxTree_Node_Variable&>(node));
+    case NodeKind::FunctionCall: return visit(static_cast<AbstractSyntaxTree_Node_FunctionCall&>(node));
+    case NodeKind::UnaryOperator: return visit(static_cast<AbstractSyntaxTree_Node_UnaryOperator&>(node));
+    case NodeKind::BinaryOperator: return visit(static_cast<AbstractSyntaxTree_Node_BinaryOperator&>(node));
+    case NodeKind::ArrayConstructor: return visit(static_cast<AbstractSyntaxTree_Node_ArrayConstructor&>(node));
+    case NodeKind::ArrayAccessor: return visit(static_cast<AbstractSyntaxTree_Node_ArrayAccessor&>(node));
+    }
+}
 
 // Whether code generation gives the tree's storage back as it finishes with it
 // (Batch::releaseRegionsBefore); NORV_TREE_RELEASE=0 in the environment keeps the whole tree
@@ -479,11 +582,11 @@ struct SyntaxTree {
     NameText nameAt(uint32_t pos) const { return tokenStarts->at(pos); }
     NameText nameOf(const AbstractSyntaxTree_Node& node) const { return nameAt(node.pos); }
 
-    // Creates a node in this tree's batch.
+    // Creates a node at `at` in this tree's batch.
     template <class Node, class... Args>
-    Node* create(Args&&... args) {
+    Node* create(SourcePosition at, Args&&... args) {
         static_assert(std::is_base_of_v<AbstractSyntaxTree_Node, Node>);
-        return new (batch, BatchObject::Unlisted{}) Node(batch, std::forward<Args>(args)...);
+        return ::new (AbstractSyntaxTree_Node::allocate(batch, sizeof(Node), at)) Node(at, std::forward<Args>(args)...);
     }
 };
 

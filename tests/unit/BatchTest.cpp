@@ -15,8 +15,8 @@ namespace {
 template <std::size_t Size>
 class Probe : public BatchObject {
 public:
-    Probe(Batch& batch, std::vector<int>& log, int id) : BatchObject(batch), log_(log), id_(id) {}
-    ~Probe() override { log_.push_back(id_); }
+    Probe(Batch& batch, std::vector<int>& log, int id) : BatchObject(batch, destroyAs<Probe>), log_(log), id_(id) {}
+    ~Probe() { log_.push_back(id_); }
 
     char payload[Size] = {};
 
@@ -134,4 +134,25 @@ TEST(Batch, ReleasesTheRegionsBeforeAnObject) {
     EXPECT_EQ(budget.used(), charged - (std::size_t{6} << 20));
     static_cast<char*>(first)[0] = 1;  // the first region is still there
     batch.clear();
+}
+
+// A node keeps its kind beside its length; a length too long to share that word (a token of
+// over a hundred million characters) is kept whole in front of the node.
+TEST(Batch, NodesKeepTheirKindAndAnyLength) {
+    SyntaxTree tree;
+    for (uint32_t length : {0u, 1u, (1u << 27) - 2, (1u << 27) - 1, 1u << 27, UINT32_MAX - 1, UINT32_MAX}) {
+        SourcePosition at{UINT32_MAX - 3, length};
+        auto* text = tree.create<AbstractSyntaxTree_Node_String>(at, "text", 4u);
+        auto* number = tree.create<AbstractSyntaxTree_Node_Number>(at, 2.5);
+        for (const AbstractSyntaxTree_Node* node : {static_cast<const AbstractSyntaxTree_Node*>(text),
+                                                   static_cast<const AbstractSyntaxTree_Node*>(number)}) {
+            EXPECT_EQ(node->pos, at.pos) << length;
+            EXPECT_EQ(node->length(), length);
+        }
+        EXPECT_EQ(text->kind(), NodeKind::String);
+        EXPECT_EQ(text->text(), "text");
+        EXPECT_EQ(number->as<AbstractSyntaxTree_Node_Number>(), number);
+        EXPECT_EQ(number->as<AbstractSyntaxTree_Node_String>(), nullptr);
+        EXPECT_EQ(number->value, 2.5);
+    }
 }

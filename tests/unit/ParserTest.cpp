@@ -21,7 +21,7 @@ std::string nameOf(const Node* node) { return std::string(printedTree->nameOf(*n
 
 template <class T>
 const T* as(const Node* node) {
-    return dynamic_cast<const T*>(node);
+    return node != nullptr ? node->as<T>() : nullptr;
 }
 
 std::string list(std::string_view head, std::initializer_list<const Node*> parts) {
@@ -123,7 +123,7 @@ TEST(Parser, EmptyScript) {
     EXPECT_EQ(root.returnType, Type::Void);
     EXPECT_TRUE(root.arguments.empty());
     EXPECT_EQ(root.pos, 0u);
-    EXPECT_EQ(root.length, 0u);
+    EXPECT_EQ(root.length(), 0u);
     EXPECT_TRUE(root.body->variables().empty());
     EXPECT_TRUE(root.body->functions().empty());
     EXPECT_TRUE(root.body->statements.empty());
@@ -273,7 +273,7 @@ TEST(Parser, Declarations) {
     EXPECT_EQ(print(f.body), "(block (return a))");
     EXPECT_EQ(f.pos, 41u);
     EXPECT_EQ(f.body->pos, 41u);
-    EXPECT_EQ(f.body->length, 8u);
+    EXPECT_EQ(f.body->length(), 8u);
 
     EXPECT_EQ(functions[1]->returnType, Type::Void);
     EXPECT_EQ(print(functions[1]->body), "(block)");
@@ -299,7 +299,7 @@ TEST(Parser, NodePositions) {
     auto* branch = as<AbstractSyntaxTree_Node_IfElse>(parsed.statement(0));
     auto expectAt = [](const Node* node, uint32_t pos, uint32_t length) {
         EXPECT_EQ(node->pos, pos) << print(node);
-        EXPECT_EQ(node->length, length) << print(node);
+        EXPECT_EQ(node->length(), length) << print(node);
     };
     expectAt(branch, 0, 2);
     expectAt(branch->thenBlock, 0, 2);
