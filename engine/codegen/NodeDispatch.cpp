@@ -1,9 +1,7 @@
 #include "engine/codegen/CodeGenerator.h"
 #include "engine/frontend/SyntaxTree.h"
 
-#include <type_traits>
-
-// The operations every node has, sent on by the node's kind to its class's own.
+// The assignment operations of an expression, sent on by the node's kind to its class's own.
 
 namespace Norv {
 
@@ -12,15 +10,6 @@ namespace {
 constexpr const char* INVALID_ASSIGNMENT = "Invalid assignment.";
 
 }  // namespace
-
-void AbstractSyntaxTree_Node::generate(CodeGenerator& generator, TypeCode* resultType) {
-    visitNode(*this, [&](auto& node) {
-        using Node = std::remove_reference_t<decltype(node)>;
-        // A class without a generate of its own would come straight back here.
-        static_assert(!std::is_same_v<decltype(&Node::generate), decltype(&AbstractSyntaxTree_Node::generate)>);
-        node.generate(generator, resultType);
-    });
-}
 
 // Only variables and array elements can be assigned to.
 

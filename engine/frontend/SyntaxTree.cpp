@@ -104,12 +104,11 @@ void Batch::clear() {
     used = blockSize;
 }
 
-void* AbstractSyntaxTree_Node::allocate(Batch& batch, std::size_t size, SourcePosition at) {
-    if (at.length < LONG_LENGTH) return batch.allocate(size);
-    // The whole length goes in the word just before the node; the word before it pads the
-    // node to the batch's alignment.
+// The whole length goes in the word just before the node; the word before it pads the node
+// to the batch's alignment.
+void* AbstractSyntaxTree_Node::allocateWithLongLength(Batch& batch, std::size_t size, uint32_t length) {
     auto* storage = static_cast<char*>(batch.allocate(2 * sizeof(uint32_t) + size)) + 2 * sizeof(uint32_t);
-    std::memcpy(storage - sizeof at.length, &at.length, sizeof at.length);
+    std::memcpy(storage - sizeof length, &length, sizeof length);
     return storage;
 }
 

@@ -236,7 +236,7 @@ enum class NodeKind : uint8_t {
 // created unlisted through SyntaxTree::create. A node names its class in a kind stored with
 // its length rather than through a table pointer: a long script has a node for nearly every
 // token, and that word would be a quarter of the tree. Its operations dispatch on the kind
-// (visitNode) to the class's own.
+// (NodeOperations) to the class's own.
 class AbstractSyntaxTree_Node : public BatchObject {
 public:
     // Checks the node's types and emits its code into the generator's current function.
@@ -262,8 +262,10 @@ public:
     }
 
     // Storage in `batch` for a node of `size` bytes at `at`, with the room a long length
-    // needs in front.
-    static void* allocate(Batch& batch, std::size_t size, SourcePosition at);
+    // needs in front; inline, since the parser creates a node for nearly every token.
+    static void* allocate(Batch& batch, std::size_t size, SourcePosition at) {
+        return at.length < LONG_LENGTH ? batch.allocate(size) : allocateWithLongLength(batch, size, at.length);
+    }
 
     uint32_t pos;
 
@@ -278,6 +280,7 @@ private:
     // characters) is stored as this, and whole in the word before the node (allocate).
     static constexpr uint32_t LONG_LENGTH = UINT32_MAX >> KIND_BITS;
 
+    static void* allocateWithLongLength(Batch& batch, std::size_t size, uint32_t length);
     uint32_t longLength() const {
         uint32_t length;
         std::memcpy(&length, reinterpret_cast<const char*>(this) - sizeof length, sizeof length);
@@ -537,27 +540,40 @@ public:
     AbstractSyntaxTree_Node_Expression* index = nullptr;
 };
 
-// Calls `visit` with `node` as its concrete class: the one place where a kind meets its class.
-template <class Visit>
-void visitNode(AbstractSyntaxTree_Node& node, Visit&& visit) {
-    switch (node.kind()) {
-    case NodeKind::Block: return visit(static_cast<AbstractSyntaxTree_Node_Block&>(node));
-    case NodeKind::LocalFunction: return visit(static_cast<AbstractSyntaxTree_Node_LocalFunction&>(node));
-    case NodeKind::IfElse: return visit(static_cast<AbstractSyntaxTree_Node_IfElse&>(node));
-    case NodeKind::WhileLoop: return visit(static_cast<AbstractSyntaxTree_Node_WhileLoop&>(node));
-    case NodeKind::ForLoop: return visit(static_cast<AbstractSyntaxTree_Node_ForLoop&>(node));
-    case NodeKind::Return: return visit(static_cast<AbstractSyntaxTree_Node_Return&>(node));
-    case NodeKind::Break: return visit(static_cast<AbstractSyntaxTree_Node_Break&>(node));
-    case NodeKind::Continue: return visit(static_cast<AbstractSyntaxTree_Node_Continue&>(node));
-    case NodeKind::Number: return visit(static_cast<AbstractSyntaxTree_Node_Number&>(node));
-    case NodeKind::String: return visit(static_cast<AbstractSyntaxTree_Node_String&>(node));
-    case NodeKind::Variable: return visit(static_cast<AbstractSyntaxTree_Node_Variable&>(node));
-    case NodeKind::FunctionCall: return visit(static_cast<AbstractSyntaxTree_Node_FunctionCall&>(node));
-    case NodeKind::UnaryOperator: return visit(static_cast<AbstractSyntaxTree_Node_UnaryOperator&>(node));
-    case NodeKind::BinaryOperator: return visit(static_cast<AbstractSyntaxTree_Node_BinaryOperator&>(node));
-    case NodeKind::ArrayConstructor: return visit(static_cast<AbstractSyntaxTree_Node_ArrayConstructor&>(node));
-    case NodeKind::ArrayAccessor: return visit(static_cast<AbstractSyntaxTree_Node_ArrayAccessor&>(node));
+// The node operations that depend on the class, by kind: a table of one function per class
+// in NodeKind order, read as a virtual call reads its table, with the class named once here.
+template <class... Nodes>
+struct NodeOperations {
+    static_assert(sizeof...(Nodes) == static_cast<std::size_t>(NodeKind::ArrayAccessor) + 1);
+
+    using Generate = void (*)(AbstractSyntaxTree_Node&, CodeGenerator&, TypeCode*);
+
+    template <class Node>
+    static void generateAs(AbstractSyntaxTree_Node& node, CodeGenerator& generator, TypeCode* resultType) {
+        // A class without a generate of its own would come straight back to the table.
+        static_assert(!std::is_same_v<decltype(&Node::generate), decltype(&AbstractSyntaxTree_Node::generate)>);
+        static_cast<Node&>(node).generate(generator, resultType);
     }
+
+    static constexpr bool inKindOrder() {
+        std::size_t index = 0;
+        return ((static_cast<std::size_t>(Nodes::KIND) == index++) && ...);
+    }
+    static_assert(inKindOrder());
+
+    static constexpr std::array<Generate, sizeof...(Nodes)> GENERATE{&generateAs<Nodes>...};
+};
+
+using NodeClasses =
+    NodeOperations<AbstractSyntaxTree_Node_Block, AbstractSyntaxTree_Node_LocalFunction, AbstractSyntaxTree_Node_IfElse,
+                   AbstractSyntaxTree_Node_WhileLoop, AbstractSyntaxTree_Node_ForLoop, AbstractSyntaxTree_Node_Return,
+                   AbstractSyntaxTree_Node_Break, AbstractSyntaxTree_Node_Continue, AbstractSyntaxTree_Node_Number,
+                   AbstractSyntaxTree_Node_String, AbstractSyntaxTree_Node_Variable, AbstractSyntaxTree_Node_FunctionCall,
+                   AbstractSyntaxTree_Node_UnaryOperator, AbstractSyntaxTree_Node_BinaryOperator,
+                   AbstractSyntaxTree_Node_ArrayConstructor, AbstractSyntaxTree_Node_ArrayAccessor>;
+
+inline void AbstractSyntaxTree_Node::generate(CodeGenerator& generator, TypeCode* resultType) {
+    NodeClasses::GENERATE[static_cast<std::size_t>(kind())](*this, generator, resultType);
 }
 
 // Whether code generation gives the tree's storage back as it finishes with it
