@@ -6,6 +6,7 @@ namespace Norv {
 
 namespace {
 
+constexpr const char* INVALID_ASSIGNMENT = "Invalid assignment.";
 constexpr const char* UNKNOWN_VARIABLE = "Unknown variable.";
 constexpr const char* WRONG_DEPTH =
     "Invalid assignment: this variable isn't an array or doesn't have the correct depth.";
@@ -32,6 +33,27 @@ std::string_view compoundBase(std::string_view name) {
 }
 
 }  // namespace
+
+// Only variables and array elements can be assigned to: the assignment operations go on by
+// the node's kind to their own.
+
+void AbstractSyntaxTree_Node_Expression::prepareAssignment(CodeGenerator& generator) {
+    if (auto* variable = as<AbstractSyntaxTree_Node_Variable>()) return variable->prepareAssignment(generator);
+    if (auto* element = as<AbstractSyntaxTree_Node_ArrayAccessor>()) return element->prepareAssignment(generator);
+    throw ParseErrorException(INVALID_ASSIGNMENT, position());
+}
+
+void AbstractSyntaxTree_Node_Expression::loadForUpdate(CodeGenerator& generator, TypeCode* resultType) {
+    if (auto* variable = as<AbstractSyntaxTree_Node_Variable>()) return variable->loadForUpdate(generator, resultType);
+    if (auto* element = as<AbstractSyntaxTree_Node_ArrayAccessor>()) return element->loadForUpdate(generator, resultType);
+    throw ParseErrorException(INVALID_ASSIGNMENT, position());
+}
+
+void AbstractSyntaxTree_Node_Expression::store(CodeGenerator& generator, TypeCode valueType, int depth) {
+    if (auto* variable = as<AbstractSyntaxTree_Node_Variable>()) return variable->store(generator, valueType, depth);
+    if (auto* element = as<AbstractSyntaxTree_Node_ArrayAccessor>()) return element->store(generator, valueType, depth);
+    throw ParseErrorException(INVALID_ASSIGNMENT, position());
+}
 
 // Literals and variable reads have no effect, so without a wanted result they emit nothing.
 void AbstractSyntaxTree_Node_Number::generate(CodeGenerator& generator, TypeCode* resultType) {
@@ -199,7 +221,8 @@ TypeCode generateApplication(CodeGenerator& generator, AbstractSyntaxTree_Node_B
     std::vector<OperatorChainLink>& chain = generator.operatorChain;
     size_t outermost = chain.size();
     chain.push_back({&node, name});
-    while (AbstractSyntaxTree_Node_BinaryOperator* left = chain.back().node->left->as<AbstractSyntaxTree_Node_BinaryOperator>()) {
+    using BinaryOperator = AbstractSyntaxTree_Node_BinaryOperator;
+    while (BinaryOperator* left = chain.back().node->left->as<BinaryOperator>()) {
         std::string_view leftName = generator.tree.nameOf(*left);
         if (isAssignment(leftName)) break;
         chain.push_back({left, leftName});
