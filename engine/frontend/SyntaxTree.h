@@ -276,6 +276,7 @@ protected:
 private:
     static constexpr uint32_t KIND_BITS = 5;
     static constexpr uint32_t KIND_MASK = (1u << KIND_BITS) - 1;
+    static_assert(static_cast<uint32_t>(NodeKind::ArrayAccessor) <= KIND_MASK, "every kind fits its bits");
     // A length that does not fit beside the kind (a token of over a hundred million
     // characters) is stored as this, and whole in the word before the node (allocate).
     static constexpr uint32_t LONG_LENGTH = UINT32_MAX >> KIND_BITS;
