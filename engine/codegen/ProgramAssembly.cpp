@@ -82,6 +82,9 @@ void assemble(CodeGenerator& generator, SyntaxTree& tree, Program& program) {
     // The main function is function 0 and is never made visible: no script can call it.
     generator.functionRecords.emplace_back();
     generator.currentFunction = 0;
+    // The code is about to fill memory while the tree is given back behind the generation;
+    // the room the tree's last region never reached goes first.
+    if (earlyTreeReleaseWanted()) tree.batch.releaseUnused();
     tree.root->generate(generator, nullptr);
     // Nothing reads the tree or the lookups any more: releasing them before the program's
     // tables are written keeps the two out of memory at the same time.

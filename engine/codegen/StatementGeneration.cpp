@@ -42,8 +42,8 @@ void generateLocalFunctions(CodeGenerator& generator, const AbstractSyntaxTree_N
         generator.currentFunction = first + static_cast<int32_t>(i);
         block.functions()[i]->generate(generator, nullptr);
         if (release && i + 1 < block.functions().size()) {
-            std::size_t next = batch.regionOf(block.functions()[i + 1]);
-            batch.releaseRegionsBefore(std::min(next, generator.tree.statementsRegion));
+            Batch::Mark next = batch.markOf(block.functions()[i + 1]);
+            batch.releaseBefore(std::min(next, generator.tree.statementsStart));
         }
     }
     generator.currentFunction = enclosing;
@@ -61,7 +61,7 @@ void patchLoopExits(CodeGenerator& generator, const AbstractSyntaxTree_Node_Loop
 // A block's variables are in scope in the whole block and are cleared on every entry, which
 // resets them on every pass through a loop body. The top-level statements come last in a
 // script's generation, each after everything parsed before it, so once one is generated the
-// tree's regions before it are given back (the first region holds the root, which stays).
+// tree's storage before it is given back (the first region holds the root, which stays).
 void AbstractSyntaxTree_Node_Block::generate(CodeGenerator& generator, TypeCode*) {
     NestingGuard guard(generator, *this);
     for (const VariableDeclaration& variable : variables()) {
@@ -73,7 +73,7 @@ void AbstractSyntaxTree_Node_Block::generate(CodeGenerator& generator, TypeCode*
     Batch& batch = generator.tree.batch;
     for (AbstractSyntaxTree_Node* statement : statements) {
         statement->generate(generator, nullptr);
-        if (release) batch.releaseRegionsBefore(batch.regionOf(statement));
+        if (release) batch.releaseBefore(batch.markOf(statement));
     }
     // The script's own block is the last one generated, and the lookups are released whole
     // right after it: taking its names out one by one, each a step in a table far larger than

@@ -9,6 +9,12 @@
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
 #endif
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
 
 namespace Norv {
 
@@ -78,6 +84,17 @@ void prefault([[maybe_unused]] void* data, [[maybe_unused]] std::size_t size) {
     std::uintptr_t end = (at + size) & ~(SMALL_PAGE_BYTES - 1);
     if (start < end) madvise(reinterpret_cast<void*>(start), end - start, POPULATE_WRITE_ADVICE);
 #endif
+}
+
+void discardPages(void* data, std::size_t size) {
+    auto at = reinterpret_cast<std::uintptr_t>(data);
+    std::uintptr_t start = (at + SMALL_PAGE_BYTES - 1) & ~(SMALL_PAGE_BYTES - 1);
+    std::uintptr_t end = (at + size) & ~(SMALL_PAGE_BYTES - 1);
+    if (start >= end) return;
+#ifdef MADV_DONTNEED
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+#endif
+    ASAN_POISON_MEMORY_REGION(reinterpret_cast<void*>(start), end - start);
 }
 
 void* allocateRegion(std::size_t size) {

@@ -73,8 +73,8 @@ void Parser::parse() {
         while (tokens.hasMore()) {
             Token token = tokens.next();
             current_ = token.position();
-            if (tree.statementsRegion == SIZE_MAX && startsTopLevelStatement(token))
-                tree.statementsRegion = tree.batch.currentRegion();
+            if (tree.statementsStart == Batch::END && startsTopLevelStatement(token))
+                tree.statementsStart = tree.batch.mark();
             dispatch(token);
         }
         finish();

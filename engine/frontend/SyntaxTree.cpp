@@ -20,14 +20,10 @@ namespace Norv {
 
 namespace {
 
-
-// A small script's tree fits in the first region. Every later region is one large page: a
-// smaller one could not be served by large pages at all, and a larger one would be given back
-// in coarser steps while the tree is generated (releaseRegionsBefore), holding the tree's
-// memory and the code's together longer.
+// A small script's tree fits in the first region. Every later region is one large page, as
+// aligned storage of that size is served by one.
 constexpr std::size_t FIRST_REGION_BYTES = std::size_t{64} << 10;
-
-
+constexpr std::size_t SMALL_PAGE_BYTES = 4096;
 
 }  // namespace
 
@@ -66,23 +62,47 @@ void Batch::openRegion(std::size_t blockBytes) {
     regionUsed_ = 0;
 }
 
-std::size_t Batch::regionOf(const void* object) const {
+Batch::Mark Batch::markOf(const void* object) const {
     auto at = reinterpret_cast<std::uintptr_t>(object);
     for (std::size_t index = releasedUpTo_; index < regions_.size(); ++index) {
         auto start = reinterpret_cast<std::uintptr_t>(regions_[index].storage);
-        if (at >= start && at < start + regions_[index].size) return index;
+        if (at >= start && at < start + regions_[index].size) return {index, at - start};
     }
-    return 0;
+    return {};
 }
 
-void Batch::releaseRegionsBefore(std::size_t region) {
+Batch::Mark Batch::mark() const {
+    if (currentBlock == nullptr) return {};
+    return markOf(static_cast<char*>(currentBlock) + BLOCK_HEADER_BYTES + used);
+}
+
+void Batch::releaseBefore(Mark mark) {
     if (objects != nullptr) return;
-    for (; releasedUpTo_ < std::min(region, regions_.size()); ++releasedUpTo_) {
-        Region& released = regions_[releasedUpTo_];
-        releaseRegion(released.storage, released.size);
-        refundMemory(released.size);
-        released.storage = nullptr;
-    }
+    for (; releasedUpTo_ < std::min(mark.region, regions_.size()); ++releasedUpTo_) freeRegion(regions_[releasedUpTo_]);
+    if (mark.region == 0 || mark.region >= regions_.size()) return;
+    Region& region = regions_[mark.region];
+    std::size_t front = mark.offset & ~(RELEASE_STEP - 1);
+    if (front <= region.releasedFront) return;
+    discardPages(static_cast<char*>(region.storage) + region.releasedFront, front - region.releasedFront);
+    refundMemory(front - region.releasedFront);
+    region.releasedFront = front;
+}
+
+void Batch::releaseUnused() {
+    if (regions_.size() < 2) return;
+    Region& region = regions_.back();
+    std::size_t end = (regionUsed_ + SMALL_PAGE_BYTES - 1) & ~(SMALL_PAGE_BYTES - 1);
+    if (end >= region.size) return;
+    discardPages(static_cast<char*>(region.storage) + end, region.size - end);
+    refundMemory(region.size - end);
+    region.releasedBack = region.size - end;
+    regionUsed_ = region.size;
+}
+
+void Batch::freeRegion(Region& region) {
+    releaseRegion(region.storage, region.size);
+    refundMemory(region.size - region.releasedFront - region.releasedBack);
+    region.storage = nullptr;
 }
 
 // Linked objects never own each other, so destroying them one by one from the list head is

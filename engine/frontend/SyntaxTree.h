@@ -63,8 +63,8 @@ class CodeGenerator;
 // Block allocator that owns every node of one syntax tree. Allocation is a bump within
 // 10000-byte blocks (8-byte rounding); clear destroys objects newest first without recursion,
 // since nodes never own each other. Blocks are cut from regions of one large page each, so
-// that a large tree is backed by large pages (LargePages.h) and can be given back a region at
-// a time.
+// that a large tree is backed by large pages (LargePages.h) and can be given back from its
+// start as it is used up.
 class Batch {
 public:
     Batch() = default;
@@ -82,15 +82,28 @@ public:
     }
     void clear();
 
-    // Regions are numbered in the order they are cut, so region numbers order allocations.
-    // The region that holds `object`; 0 (the first) for an object in no region.
-    std::size_t regionOf(const void* object) const;
-    // The region the next allocation goes to, or one before it.
-    std::size_t currentRegion() const { return regions_.empty() ? 0 : regions_.size() - 1; }
-    // Gives back the regions before `region`, all but the first: the caller has done with
-    // every object allocated in them. Nothing happens while the batch holds objects to
-    // destroy, which could lie there.
-    void releaseRegionsBefore(std::size_t region);
+    // A place in allocation order: regions are numbered in the order they are cut, and
+    // storage is cut from a region from its start, so marks order allocations.
+    struct Mark {
+        std::size_t region = 0;
+        std::size_t offset = 0;
+        friend auto operator<=>(const Mark&, const Mark&) = default;
+    };
+    // After every allocation.
+    static constexpr Mark END{SIZE_MAX, SIZE_MAX};
+    // Where `object` lies; the start of the first region for an object in no region.
+    Mark markOf(const void* object) const;
+    // Where the next allocation goes, or a place before it.
+    Mark mark() const;
+    // Gives back the storage before `mark`, but for the first region: the caller has done
+    // with every object allocated there. Whole regions are freed; in the region of the mark
+    // storage goes back RELEASE_STEP bytes at a time. Nothing happens while the batch holds
+    // objects to destroy, which could lie there.
+    void releaseBefore(Mark mark);
+    // Gives back the room of the newest region that no allocation has reached, once the
+    // batch is complete: a large page is backed whole by its first touch. Later allocations
+    // open a new region.
+    void releaseUnused();
 
     uint32_t blockSize = 10000;
     uint32_t used = 10000;  // starts full, so the first allocation opens a block
@@ -108,10 +121,15 @@ private:
     struct Region {
         void* storage;
         std::size_t size;
+        std::size_t releasedFront = 0;  // bytes from its start given back (releaseBefore)
+        std::size_t releasedBack = 0;   // bytes at its end given back (releaseUnused)
     };
+    // A step of 256 KiB splits a large page into eight parts, each given back in one call.
+    static constexpr std::size_t RELEASE_STEP = std::size_t{256} << 10;
 
     void openBlock();
     void openRegion(std::size_t blockBytes);
+    void freeRegion(Region& region);
 
     std::vector<void*> ownAllocations_;  // objects larger than a block
     std::vector<Region> regions_;  // the newest last; a released one has no storage
@@ -578,7 +596,7 @@ inline void AbstractSyntaxTree_Node::generate(CodeGenerator& generator, TypeCode
 }
 
 // Whether code generation gives the tree's storage back as it finishes with it
-// (Batch::releaseRegionsBefore); NORV_TREE_RELEASE=0 in the environment keeps the whole tree
+// (Batch::releaseBefore); NORV_TREE_RELEASE=0 in the environment keeps the whole tree
 // until generation ends, for comparisons.
 bool earlyTreeReleaseWanted();
 
@@ -590,9 +608,9 @@ struct SyntaxTree {
     AbstractSyntaxTree_Node_LocalFunction* root = nullptr;
     uint32_t functionCount = 0;  // function definitions, the root not counted
     const TokenStarts* tokenStarts = nullptr;  // the tokenizer's, set by the parser
-    // The batch regions before this one hold nothing of the top-level statements (only
-    // functions and the root), so they can go once the functions are generated.
-    std::size_t statementsRegion = SIZE_MAX;
+    // The batch before this mark holds nothing of the top-level statements (only functions
+    // and the root), so it can go once the functions are generated.
+    Batch::Mark statementsStart = Batch::END;
 
     // The name of a variable, call or operator node, or of a declaration: the token where it
     // stands, which nodes do not store.

@@ -106,9 +106,12 @@ TEST(Batch, ClearDestroysTheObjectsAmongTheNodes) {
     for (int i = 0; i < 1000; ++i) EXPECT_EQ(log[i], 999 - i);
 }
 
-// The regions before the one holding a given object go back with their charge; the first
-// region stays, and a batch holding objects to destroy, which could lie there, keeps all.
-TEST(Batch, ReleasesTheRegionsBeforeAnObject) {
+// The storage before a given object goes back with its charge, whole regions and then the
+// object's own region in steps; the first region stays, and a batch holding objects to
+// destroy, which could lie there, keeps all. The room the newest region never reached goes
+// back too, and later allocations take a new region.
+TEST(Batch, ReleasesTheStorageBeforeAnObjectAndTheRoomAfterTheLast) {
+    constexpr std::size_t step = std::size_t{256} << 10;
     MemoryBudget budget(uint64_t{1} << 30);
     MemoryBudget::Scope scope(budget);
     std::vector<int> log;
@@ -117,22 +120,33 @@ TEST(Batch, ReleasesTheRegionsBeforeAnObject) {
     void* last = nullptr;
     for (int i = 0; i < 200000; ++i) last = withObject.allocate(40);
     uint64_t charged = budget.used();
-    withObject.releaseRegionsBefore(withObject.regionOf(last));
+    withObject.releaseBefore(withObject.markOf(last));
     EXPECT_EQ(budget.used(), charged);
 
     Batch batch;
     void* first = batch.allocate(40);
     for (int i = 0; i < 200000; ++i) last = batch.allocate(40);  // 8 MB: three regions of 2 MiB before the last
     charged = budget.used();
-    EXPECT_EQ(batch.regionOf(first), 0u);
-    batch.releaseRegionsBefore(batch.regionOf(first));
+    EXPECT_EQ(batch.markOf(first).region, 0u);
+    batch.releaseBefore(batch.markOf(first));
     EXPECT_EQ(budget.used(), charged);
-    EXPECT_EQ(batch.regionOf(last), 4u);
-    EXPECT_EQ(batch.currentRegion(), 4u);
-    batch.releaseRegionsBefore(batch.regionOf(last));
-    EXPECT_EQ(batch.regionOf(last), 4u);
-    EXPECT_EQ(budget.used(), charged - (std::size_t{6} << 20));
+    Batch::Mark at = batch.markOf(last);
+    EXPECT_EQ(at.region, 4u);
+    EXPECT_LE(at, batch.mark());
+    batch.releaseBefore(at);
+    uint64_t front = at.offset / step * step;
+    EXPECT_EQ(budget.used(), charged - (std::size_t{6} << 20) - front);
+    batch.releaseBefore(at);
+    EXPECT_EQ(budget.used(), charged - (std::size_t{6} << 20) - front);
     static_cast<char*>(first)[0] = 1;  // the first region is still there
+    static_cast<char*>(last)[39] = 1;  // and so is what follows the mark
+
+    charged = budget.used();
+    batch.releaseUnused();
+    EXPECT_LT(budget.used(), charged);
+    EXPECT_GT(budget.used() + (std::size_t{2} << 20), charged);
+    void* after = batch.allocate(10000);
+    EXPECT_EQ(batch.markOf(after).region, 5u);
     batch.clear();
 }
 

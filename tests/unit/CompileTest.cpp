@@ -136,10 +136,12 @@ TEST_F(CompileTest, MemoryBudgetBoundsCompiling) {
     EXPECT_EQ(report.text.rfind("Error: Internal exception (std::bad_alloc).", 0), 0u) << report.text;
 }
 
-// Top-level functions and statements give the tree's regions before them back as they are
+// Top-level functions and statements give the tree's storage before them back as they are
 // generated, so a long script's code must not depend on it: the same functions and statements
 // inside one block, which keeps its whole tree, give the same code (the brace stands where
-// the flat script has a space).
+// the flat script has a space). Functions defined among the statements are generated before
+// them, and nested ones with the statement or function around them. (Under the address
+// sanitizer, reading storage that was given back is reported.)
 TEST_F(CompileTest, ReleasingTheTreeEarlyChangesNoCode) {
     std::string statements;
     for (int i = 0; i < 20000; ++i)
@@ -147,6 +149,11 @@ TEST_F(CompileTest, ReleasingTheTreeEarlyChangesNoCode) {
     for (int i = 0; i < 30000; ++i) {
         statements += "x = x + g" + std::to_string(i % 97) + "(2) * 2;\n";
         if (i % 1000 == 0) statements += "while (x > 1e9) { if (x > 2e9) break; s = s + \"t\"; }\n";
+        if (i % 7000 == 0)
+            statements += "function real h" + std::to_string(i) +
+                          "(real a) { function real k(real b) { return b + a; } return k(a) + g1(a); }\n"
+                          "while (x < 0) { function string m() { return s + \"u\"; } s = m(); x = h" +
+                          std::to_string(i) + "(x); }\n";
     }
     ASSERT_TRUE(builtins.compile("real x; string s;  \n" + statements + " \n", program, report));
     Program braced;
