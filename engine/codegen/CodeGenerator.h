@@ -177,6 +177,9 @@ public:
     // zero.
     CodeBytes code;
     CodeBytes finishedCode;  // the code of the finished functions, in finishing order
+    // The tree's bytes when generation starts; with how far generation has passed through
+    // them, they foresee how long the code grows.
+    std::size_t treeBytes = 0;
     int32_t nextNativeIndex = 0;
     int32_t currentFunction = 0;
     int nesting = 0;  // generation calls in progress, bounded by MAX_NESTING
@@ -217,6 +220,7 @@ private:
         return emission();
     }
     void zeroAhead(SourcePosition at);
+    void pageCodeAhead();
     void growCode();
     void handOverReservation();
     void finishMainInFront();

@@ -85,6 +85,7 @@ void assemble(CodeGenerator& generator, SyntaxTree& tree, Program& program) {
     // The code is about to fill memory while the tree is given back behind the generation;
     // the room the tree's last region never reached goes first.
     if (earlyTreeReleaseWanted()) tree.batch.releaseUnused();
+    generator.treeBytes = tree.batch.bytesBefore(tree.batch.mark());
     tree.root->generate(generator, nullptr);
     // Nothing reads the tree or the lookups any more: releasing them before the program's
     // tables are written keeps the two out of memory at the same time.

@@ -86,6 +86,15 @@ void prefault([[maybe_unused]] void* data, [[maybe_unused]] std::size_t size) {
 #endif
 }
 
+void keepSmallPages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t size) {
+#ifdef MADV_NOHUGEPAGE
+    auto at = reinterpret_cast<std::uintptr_t>(data);
+    std::uintptr_t start = (at + SMALL_PAGE_BYTES - 1) & ~(SMALL_PAGE_BYTES - 1);
+    std::uintptr_t end = (at + size) & ~(SMALL_PAGE_BYTES - 1);
+    if (start < end) madvise(reinterpret_cast<void*>(start), end - start, MADV_NOHUGEPAGE);
+#endif
+}
+
 void discardPages(void* data, std::size_t size) {
     auto at = reinterpret_cast<std::uintptr_t>(data);
     std::uintptr_t start = (at + SMALL_PAGE_BYTES - 1) & ~(SMALL_PAGE_BYTES - 1);

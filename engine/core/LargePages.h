@@ -52,6 +52,11 @@ void reserveFilledInLargePages(std::vector<T>& items, std::size_t count) {
     prefault(items.data(), count * sizeof(T));
 }
 
+// Withdraws the advice of adviseLargePages from the whole small pages inside
+// [data, data + size), which must not have been touched yet: they are backed one small page
+// at a time, as they are touched.
+void keepSmallPages(void* data, std::size_t size);
+
 // Gives the whole small pages inside [data, data + size) back to the system at once, large
 // page or not (a large page is split), for memory whose contents are of no further use while
 // the block that holds them lives on: the pages read as zero if touched again. Under the

@@ -58,7 +58,8 @@ void Batch::openRegion(std::size_t blockBytes) {
     std::size_t size = std::max(regions_.empty() ? FIRST_REGION_BYTES : LARGE_PAGE_BYTES, blockBytes);
     regions_.reserve(regions_.size() + 1);  // cannot fail after the allocation
     chargeMemory(size);
-    regions_.push_back({allocateRegion(size), size});
+    std::size_t start = regions_.empty() ? 0 : regions_.back().start + regions_.back().size;
+    regions_.push_back({allocateRegion(size), size, 0, 0, start});
     regionUsed_ = 0;
 }
 
@@ -77,6 +78,7 @@ Batch::Mark Batch::mark() const {
 }
 
 void Batch::releaseBefore(Mark mark) {
+    passed_ = std::max(passed_, bytesBefore(mark));
     if (objects != nullptr) return;
     for (; releasedUpTo_ < std::min(mark.region, regions_.size()); ++releasedUpTo_) freeRegion(regions_[releasedUpTo_]);
     if (mark.region == 0 || mark.region >= regions_.size()) return;
@@ -119,6 +121,7 @@ void Batch::clear() {
         if (region.storage != nullptr) releaseRegion(region.storage, region.size);
     regions_.clear();
     releasedUpTo_ = 1;
+    passed_ = 0;
     regionUsed_ = 0;
     currentBlock = nullptr;
     used = blockSize;

@@ -100,6 +100,12 @@ public:
     // storage goes back RELEASE_STEP bytes at a time. Nothing happens while the batch holds
     // objects to destroy, which could lie there.
     void releaseBefore(Mark mark);
+    // Bytes allocated before `mark`, counting whole blocks, in allocation order.
+    std::size_t bytesBefore(Mark mark) const {
+        return mark.region < regions_.size() ? regions_[mark.region].start + mark.offset : 0;
+    }
+    // bytesBefore the furthest mark given to releaseBefore: how far the caller has passed.
+    std::size_t passedBytes() const { return passed_; }
     // Gives back the room of the newest region that no allocation has reached, once the
     // batch is complete: a large page is backed whole by its first touch. Later allocations
     // open a new region.
@@ -123,6 +129,7 @@ private:
         std::size_t size;
         std::size_t releasedFront = 0;  // bytes from its start given back (releaseBefore)
         std::size_t releasedBack = 0;   // bytes at its end given back (releaseUnused)
+        std::size_t start = 0;          // bytes of the regions before it
     };
     // A step of 256 KiB splits a large page into eight parts, each given back in one call.
     static constexpr std::size_t RELEASE_STEP = std::size_t{256} << 10;
@@ -135,6 +142,7 @@ private:
     std::vector<Region> regions_;  // the newest last; a released one has no storage
     std::size_t regionUsed_ = 0;  // bytes of the newest region already cut into blocks
     std::size_t releasedUpTo_ = 1;  // regions before this one, the first excepted, are released
+    std::size_t passed_ = 0;
 };
 
 }  // namespace Norv

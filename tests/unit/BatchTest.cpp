@@ -107,9 +107,9 @@ TEST(Batch, ClearDestroysTheObjectsAmongTheNodes) {
 }
 
 // The storage before a given object goes back with its charge, whole regions and then the
-// object's own region in steps; the first region stays, and a batch holding objects to
-// destroy, which could lie there, keeps all. The room the newest region never reached goes
-// back too, and later allocations take a new region.
+// object's own region in steps, and the batch knows how far it was passed; the first region
+// stays, and a batch holding objects to destroy, which could lie there, keeps all. The room
+// the newest region never reached goes back too, and later allocations take a new region.
 TEST(Batch, ReleasesTheStorageBeforeAnObjectAndTheRoomAfterTheLast) {
     constexpr std::size_t step = std::size_t{256} << 10;
     MemoryBudget budget(uint64_t{1} << 30);
@@ -133,7 +133,10 @@ TEST(Batch, ReleasesTheStorageBeforeAnObjectAndTheRoomAfterTheLast) {
     Batch::Mark at = batch.markOf(last);
     EXPECT_EQ(at.region, 4u);
     EXPECT_LE(at, batch.mark());
+    EXPECT_EQ(batch.passedBytes(), 0u);
     batch.releaseBefore(at);
+    EXPECT_EQ(batch.passedBytes(), (std::size_t{64} << 10) + (std::size_t{6} << 20) + at.offset);
+    EXPECT_EQ(batch.bytesBefore(at), batch.passedBytes());
     uint64_t front = at.offset / step * step;
     EXPECT_EQ(budget.used(), charged - (std::size_t{6} << 20) - front);
     batch.releaseBefore(at);
