@@ -63,11 +63,19 @@ void Batch::openRegion(std::size_t blockBytes) {
     regionUsed_ = 0;
 }
 
+// Objects are asked for in allocation order, mostly, so the search starts in the region of
+// the last answer: a script's tree has a region for every 2 MiB, and a statement or function
+// is asked for each time one is generated.
 Batch::Mark Batch::markOf(const void* object) const {
     auto at = reinterpret_cast<std::uintptr_t>(object);
-    for (std::size_t index = releasedUpTo_; index < regions_.size(); ++index) {
+    std::size_t first = std::max(lastMarked_, releasedUpTo_);
+    for (std::size_t step = 0; step < regions_.size(); ++step) {
+        std::size_t index = first + step < regions_.size() ? first + step : first + step - regions_.size();
         auto start = reinterpret_cast<std::uintptr_t>(regions_[index].storage);
-        if (at >= start && at < start + regions_[index].size) return {index, at - start};
+        if (regions_[index].storage != nullptr && at >= start && at < start + regions_[index].size) {
+            lastMarked_ = index;
+            return {index, at - start};
+        }
     }
     return {};
 }
@@ -121,6 +129,7 @@ void Batch::clear() {
         if (region.storage != nullptr) releaseRegion(region.storage, region.size);
     regions_.clear();
     releasedUpTo_ = 1;
+    lastMarked_ = 0;
     passed_ = 0;
     regionUsed_ = 0;
     currentBlock = nullptr;

@@ -143,6 +143,7 @@ private:
     std::size_t regionUsed_ = 0;  // bytes of the newest region already cut into blocks
     std::size_t releasedUpTo_ = 1;  // regions before this one, the first excepted, are released
     std::size_t passed_ = 0;
+    mutable std::size_t lastMarked_ = 0;  // the region of markOf's last answer
 };
 
 }  // namespace Norv

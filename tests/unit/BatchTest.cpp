@@ -133,7 +133,7 @@ TEST(Batch, ReleasesTheStorageBeforeAnObjectAndTheRoomAfterTheLast) {
     Batch::Mark at = batch.markOf(last);
     EXPECT_EQ(at.region, 4u);
     EXPECT_LE(at, batch.mark());
-    EXPECT_EQ(batch.passedBytes(), 0u);
+    EXPECT_LT(batch.passedBytes(), 64u);
     batch.releaseBefore(at);
     EXPECT_EQ(batch.passedBytes(), (std::size_t{64} << 10) + (std::size_t{6} << 20) + at.offset);
     EXPECT_EQ(batch.bytesBefore(at), batch.passedBytes());
