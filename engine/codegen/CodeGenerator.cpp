@@ -216,8 +216,9 @@ void reserveAddressSpace(CodeBytes& code, size_t bytes) {
 void CodeGenerator::zeroAhead(SourcePosition at) {
     building = at;
     if (code.capacity() - code.size() < ZEROED_AHEAD_BYTES) growCode();
-    if (code.size() % LARGE_PAGE_BYTES == 0 && code.size() != 0) pageCodeAhead();
     size_t size = std::min(code.capacity(), code.size() + ZEROED_AHEAD_BYTES);
+    if (size_t page = (size - 1) / LARGE_PAGE_BYTES; code.size() != 0 && page != (code.size() - 1) / LARGE_PAGE_BYTES)
+        pageCodeAhead(page * LARGE_PAGE_BYTES);
     chargeMemory(size - code.size());
     code.resize(size);
 }
@@ -225,14 +226,15 @@ void CodeGenerator::zeroAhead(SourcePosition at) {
 // A large page of code is backed whole by its first touch, so the last one a long script's
 // code reaches is mostly room it never uses. Once generation has passed an eighth of the tree
 // (the storage it has given back), the code's final size is foreseen from the code made so
-// far, and a large page that the code would not fill is left in small pages.
-void CodeGenerator::pageCodeAhead() {
+// far, and the large page at `pageStart` in the buffer, about to be touched, is left in small
+// pages when the code would not fill it.
+void CodeGenerator::pageCodeAhead(size_t pageStart) {
     std::size_t passed = tree.batch.passedBytes();
     if (passed < treeBytes / 8 || passed == 0 || code.capacity() < LARGE_PAGE_BYTES) return;
     std::size_t made = finishedCode.size() + code.size();
     std::size_t foreseen = made / passed * treeBytes + made % passed * treeBytes / passed;
-    if (foreseen >= made + LARGE_PAGE_BYTES) return;
-    keepSmallPages(code.data() + code.size(), std::min(LARGE_PAGE_BYTES, code.capacity() - code.size()));
+    if (foreseen >= finishedCode.size() + pageStart + LARGE_PAGE_BYTES) return;
+    keepSmallPages(code.data() + pageStart, std::min(LARGE_PAGE_BYTES, code.capacity() - pageStart));
 }
 
 void CodeGenerator::growCode() {

@@ -220,7 +220,7 @@ private:
         return emission();
     }
     void zeroAhead(SourcePosition at);
-    void pageCodeAhead();
+    void pageCodeAhead(size_t pageStart);
     void growCode();
     void handOverReservation();
     void finishMainInFront();
