@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <utility>
 
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
@@ -39,6 +40,20 @@ constexpr std::size_t ALLOCATION_OVERHEAD = 32;
 // without them refuses, and the pages are then formed as they are touched.
 constexpr int COLLAPSE_ADVICE = 25;
 constexpr int POPULATE_WRITE_ADVICE = 23;
+
+// Gives `advice` for the whole small pages inside [data, data + size); answers where they
+// start and how many bytes they cover.
+std::pair<std::uintptr_t, std::size_t> adviseWholeSmallPages(void* data, std::size_t size,
+                                                             [[maybe_unused]] int advice) {
+    auto at = reinterpret_cast<std::uintptr_t>(data);
+    std::uintptr_t start = (at + SMALL_PAGE_BYTES - 1) & ~(SMALL_PAGE_BYTES - 1);
+    std::uintptr_t end = (at + size) & ~(SMALL_PAGE_BYTES - 1);
+    if (start >= end) return {start, 0};
+#if __has_include(<sys/mman.h>)
+    madvise(reinterpret_cast<void*>(start), end - start, advice);
+#endif
+    return {start, end - start};
+}
 
 }  // namespace
 
@@ -78,32 +93,24 @@ void adviseLargePagesOfBlock([[maybe_unused]] void* data, [[maybe_unused]] std::
 
 void prefault([[maybe_unused]] void* data, [[maybe_unused]] std::size_t size) {
 #ifdef MADV_HUGEPAGE
-    if (!prefaultWanted()) return;
-    auto at = reinterpret_cast<std::uintptr_t>(data);
-    std::uintptr_t start = (at + SMALL_PAGE_BYTES - 1) & ~(SMALL_PAGE_BYTES - 1);
-    std::uintptr_t end = (at + size) & ~(SMALL_PAGE_BYTES - 1);
-    if (start < end) madvise(reinterpret_cast<void*>(start), end - start, POPULATE_WRITE_ADVICE);
+    if (prefaultWanted()) adviseWholeSmallPages(data, size, POPULATE_WRITE_ADVICE);
 #endif
 }
 
 void keepSmallPages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t size) {
 #ifdef MADV_NOHUGEPAGE
-    auto at = reinterpret_cast<std::uintptr_t>(data);
-    std::uintptr_t start = (at + SMALL_PAGE_BYTES - 1) & ~(SMALL_PAGE_BYTES - 1);
-    std::uintptr_t end = (at + size) & ~(SMALL_PAGE_BYTES - 1);
-    if (start < end) madvise(reinterpret_cast<void*>(start), end - start, MADV_NOHUGEPAGE);
+    adviseWholeSmallPages(data, size, MADV_NOHUGEPAGE);
 #endif
 }
 
-void discardPages(void* data, std::size_t size) {
-    auto at = reinterpret_cast<std::uintptr_t>(data);
-    std::uintptr_t start = (at + SMALL_PAGE_BYTES - 1) & ~(SMALL_PAGE_BYTES - 1);
-    std::uintptr_t end = (at + size) & ~(SMALL_PAGE_BYTES - 1);
-    if (start >= end) return;
+std::size_t discardPages(void* data, std::size_t size) {
 #ifdef MADV_DONTNEED
-    madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+    auto [start, bytes] = adviseWholeSmallPages(data, size, MADV_DONTNEED);
+    ASAN_POISON_MEMORY_REGION(reinterpret_cast<void*>(start), bytes);
+    return bytes;
+#else
+    return 0;
 #endif
-    ASAN_POISON_MEMORY_REGION(reinterpret_cast<void*>(start), end - start);
 }
 
 void* allocateRegion(std::size_t size) {

@@ -60,8 +60,9 @@ void keepSmallPages(void* data, std::size_t size);
 // Gives the whole small pages inside [data, data + size) back to the system at once, large
 // page or not (a large page is split), for memory whose contents are of no further use while
 // the block that holds them lives on: the pages read as zero if touched again. Under the
-// address sanitizer reading them is reported.
-void discardPages(void* data, std::size_t size);
+// address sanitizer reading them is reported. Answers the bytes given back (0 where the
+// system cannot take them).
+std::size_t discardPages(void* data, std::size_t size);
 
 // Storage for a region of `size` bytes; one of at least LARGE_PAGE_BYTES is aligned to a large
 // page and advised. Release it with releaseRegion and the same size.

@@ -23,7 +23,6 @@ namespace {
 // A small script's tree fits in the first region. Every later region is one large page, as
 // aligned storage of that size is served by one.
 constexpr std::size_t FIRST_REGION_BYTES = std::size_t{64} << 10;
-constexpr std::size_t SMALL_PAGE_BYTES = 4096;
 
 }  // namespace
 
@@ -59,7 +58,7 @@ void Batch::openRegion(std::size_t blockBytes) {
     regions_.reserve(regions_.size() + 1);  // cannot fail after the allocation
     chargeMemory(size);
     std::size_t start = regions_.empty() ? 0 : regions_.back().start + regions_.back().size;
-    regions_.push_back({allocateRegion(size), size, 0, 0, start});
+    regions_.push_back({allocateRegion(size), size, start});
     regionUsed_ = 0;
 }
 
@@ -93,25 +92,26 @@ void Batch::releaseBefore(Mark mark) {
     Region& region = regions_[mark.region];
     std::size_t front = mark.offset & ~(RELEASE_STEP - 1);
     if (front <= region.releasedFront) return;
-    discardPages(static_cast<char*>(region.storage) + region.releasedFront, front - region.releasedFront);
-    refundMemory(front - region.releasedFront);
+    giveBack(region, region.releasedFront, front - region.releasedFront);
     region.releasedFront = front;
 }
 
 void Batch::releaseUnused() {
     if (regions_.size() < 2) return;
     Region& region = regions_.back();
-    std::size_t end = (regionUsed_ + SMALL_PAGE_BYTES - 1) & ~(SMALL_PAGE_BYTES - 1);
-    if (end >= region.size) return;
-    discardPages(static_cast<char*>(region.storage) + end, region.size - end);
-    refundMemory(region.size - end);
-    region.releasedBack = region.size - end;
+    giveBack(region, regionUsed_, region.size - regionUsed_);
     regionUsed_ = region.size;
+}
+
+void Batch::giveBack(Region& region, std::size_t offset, std::size_t bytes) {
+    std::size_t given = discardPages(static_cast<char*>(region.storage) + offset, bytes);
+    refundMemory(given);
+    region.givenBack += given;
 }
 
 void Batch::freeRegion(Region& region) {
     releaseRegion(region.storage, region.size);
-    refundMemory(region.size - region.releasedFront - region.releasedBack);
+    refundMemory(region.size - region.givenBack);
     region.storage = nullptr;
 }
 

@@ -127,15 +127,17 @@ private:
     struct Region {
         void* storage;
         std::size_t size;
-        std::size_t releasedFront = 0;  // bytes from its start given back (releaseBefore)
-        std::size_t releasedBack = 0;   // bytes at its end given back (releaseUnused)
         std::size_t start = 0;          // bytes of the regions before it
+        std::size_t releasedFront = 0;  // bytes from its start that releaseBefore has passed
+        std::size_t givenBack = 0;      // bytes given back and refunded before it is freed
     };
     // A step of 256 KiB splits a large page into eight parts, each given back in one call.
     static constexpr std::size_t RELEASE_STEP = std::size_t{256} << 10;
 
     void openBlock();
     void openRegion(std::size_t blockBytes);
+    // Discards `bytes` of `region` from `offset` and refunds what the system took.
+    void giveBack(Region& region, std::size_t offset, std::size_t bytes);
     void freeRegion(Region& region);
 
     std::vector<void*> ownAllocations_;  // objects larger than a block
