@@ -1,5 +1,6 @@
 #pragma once
 
+#include "norv/Analysis.h"
 #include "norv/Error.h"
 #include "norv/HostFunction.h"
 #include "norv/Values.h"
@@ -90,6 +91,21 @@ public:
 
     // Every operator, function (the host's included) and constant with its types.
     std::string referenceText() const;
+
+    // Reads `source` (UTF-8) without running it: every error, the symbols, and what editors ask
+    // at a position (see Analysis). Bounded as compile is by the memory limit and the nesting
+    // limit, whose failures become diagnostics; it never fails otherwise.
+    Analysis analyze(std::string_view source) const;
+    Analysis analyze(std::string_view source, uint64_t memoryLimitBytes) const;
+
+    // The host's own functions (not the built-ins), in the order they were added.
+    std::vector<FunctionDescription> hostFunctions() const;
+    // hostFunctions() as a JSON array of {"name", "result", "parameters", "description"}, the
+    // types written as the language writes them ("real[]"): what tools read to know a host.
+    std::string hostFunctionsJson() const;
+    // Makes a function known to scripts without providing it: for tools that check scripts
+    // written for another host (from its hostFunctionsJson). A call of it fails the run.
+    void declareFunction(const FunctionDescription& function);
 
 private:
     void addHostFunction(std::string name, HostFunctions::Handler handler, void* callable,
