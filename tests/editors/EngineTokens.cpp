@@ -1,8 +1,9 @@
-// Prints the engine's own tokens of a script, one line each: class, first character and length
-// in characters. Keywords and type names are told apart from other identifiers, as an editor
-// colours them. A malformed number or an invalid character ends the tokens with its own line
-// ("number" or "invalid"). The last line, "end N", says how far the tokens are known: the whole
-// text, or the end of the last token (an unterminated string literal leaves its start unknown).
+// Prints the engine's own tokens of scripts: for each file a line "file PATH", then one line per
+// token: class, first character and length in characters. Keywords and type names are told
+// apart from other identifiers, as an editor colours them. A malformed number or an invalid
+// character ends the tokens with its own line ("number" or "invalid"). The line "end N" closes
+// each file and says how far its tokens are known: the whole text, or the end of the last token
+// (an unterminated string literal leaves its start unknown).
 #include "engine/core/TypeCode.h"
 #include "engine/frontend/Tokenizer.h"
 
@@ -41,18 +42,7 @@ const char* className(const Token& token) {
     return "unknown";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: norv_engine_tokens SCRIPT\n";
-        return 64;
-    }
-    std::ifstream file(argv[1], std::ios::binary);
-    std::stringstream contents;
-    contents << file.rdbuf();
-    const std::string source = contents.str();
-
+void printTokens(const std::string& source) {
     Tokenizer tokens;
     uint32_t known = 0;
     try {
@@ -73,4 +63,20 @@ int main(int argc, char** argv) {
             }
     }
     std::cout << "end " << known << '\n';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cerr << "usage: norv_engine_tokens SCRIPT...\n";
+        return 64;
+    }
+    for (int i = 1; i < argc; ++i) {
+        std::ifstream file(argv[i], std::ios::binary);
+        std::stringstream contents;
+        contents << file.rdbuf();
+        std::cout << "file " << argv[i] << '\n';
+        printTokens(contents.str());
+    }
 }

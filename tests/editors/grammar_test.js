@@ -72,16 +72,29 @@ function grammarClasses(grammar, source) {
   return classes;
 }
 
+// The engine's tokens of every script, one run for all: path -> lines of "class first length",
+// closed by "end N".
+function engineTokensOf(engineTokens, files) {
+  const tokens = new Map();
+  let current;
+  const output = execFileSync(engineTokens, files, { encoding: "utf8", maxBuffer: 1 << 30 });
+  for (const line of output.split("\n")) {
+    if (line.startsWith("file ")) tokens.set(line.slice(5), (current = []));
+    else if (line) current.push(line);
+  }
+  return tokens;
+}
+
 // One class per character as the engine reads it: its token's class; outside tokens, white
 // space (null) or a comment. `known` is how far the engine's tokens go.
-function engineClasses(engineTokens, file, characters) {
+function engineClasses(tokenLines, characters) {
   const classes = characters.map((character) => (WHITE_SPACE.has(character) ? null : "comment"));
   if (characters[0] === "\uFEFF") classes[0] = null;  // a byte order mark at the start is white space
   let known = 0;
-  for (const line of execFileSync(engineTokens, [file], { encoding: "utf8" }).split("\n")) {
+  for (const line of tokenLines) {
     const [name, first, length] = line.split(" ");
     if (name === "end") known = Number(first);
-    else if (name) classes.fill(name, Number(first), Number(first) + Number(length));
+    else classes.fill(name, Number(first), Number(first) + Number(length));
   }
   return { classes, known };
 }
@@ -112,7 +125,9 @@ async function main() {
   const decoder = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true });
   let checked = 0, partly = 0;
   const failures = [];
-  for (const file of targets.flatMap(scriptsIn)) {
+  const files = targets.flatMap(scriptsIn);
+  const tokens = engineTokensOf(engineTokens, files);
+  for (const file of files) {
     let source;
     try {
       source = decoder.decode(fs.readFileSync(file));
@@ -120,7 +135,7 @@ async function main() {
       continue;  // not UTF-8: no editor shows it as Norv text
     }
     const characters = Array.from(source);
-    const engine = engineClasses(engineTokens, file, characters);
+    const engine = engineClasses(tokens.get(file), characters);
     const problem = firstDisagreement(characters, engine.classes, grammarClasses(grammar, source), engine.known);
     if (problem) failures.push(`${file}: ${problem}`);
     checked++;
