@@ -32,7 +32,7 @@ if [ -z "${NORV:-}" ]; then
 fi
 norv="$NORV --time-limit 600"
 python=/usr/bin/python3
-workloads=(fib loop sieve nbody strings matmul closure primes sort editdist life bfs wordfreq orders search)
+workloads=(fib loop sieve nbody strings matmul closure primes sort editdist life bfs wordfreq orders search report)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
