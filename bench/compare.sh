@@ -32,7 +32,7 @@ if [ -z "${NORV:-}" ]; then
 fi
 norv="$NORV --time-limit 600"
 python=/usr/bin/python3
-workloads=(fib loop sieve nbody strings matmul closure primes sort editdist life bfs wordfreq orders search report)
+workloads=(fib loop sieve nbody strings matmul closure primes sort editdist life bfs wordfreq orders search report permute)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
