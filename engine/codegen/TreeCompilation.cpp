@@ -130,8 +130,9 @@ void appendHandlers(const Builtins& builtins, Program& program) {
 
 }  // namespace
 
-void compileTree(const Builtins& builtins, SyntaxTree& tree, Program& program) {
+void compileTree(const Builtins& builtins, SyntaxTree& tree, Program& program, CheckObserver* observer) {
     CodeGenerator generator(builtins, tree, program);
+    generator.observer = observer;
     registerBuiltins(builtins, generator);
     runWithDeepStack([&](const char* lowestStack) {
         generator.limitStackUse(lowestStack);
