@@ -26,7 +26,7 @@ const Engine& engine() {
     return instance;
 }
 
-[[noreturn]] void mismatch(const char* what, std::string_view compiled, std::string_view analysed) {
+[[noreturn]] void reportMismatch(const char* what, std::string_view compiled, std::string_view analysed) {
     std::fprintf(stderr, "first diagnostic differs from compile's error (%s): compile %.*s, analysis %.*s\n", what,
                  static_cast<int>(compiled.size()), compiled.data(), static_cast<int>(analysed.size()), analysed.data());
     std::abort();
@@ -36,18 +36,18 @@ void compareWithCompile(std::string_view source, const Analysis& analysis) {
     Result<Script> compiled = engine().compile(source, MEMORY_LIMIT);
     const std::vector<Diagnostic>& diagnostics = analysis.diagnostics();
     if (compiled) {
-        if (!diagnostics.empty()) mismatch("compiles", "ok", diagnostics.front().message);
+        if (!diagnostics.empty()) reportMismatch("compiles", "ok", diagnostics.front().message);
         return;
     }
     const Error& error = compiled.error();
     if (error.message == OUT_OF_MEMORY) return;
-    if (diagnostics.empty()) mismatch("none", error.message, "none");
+    if (diagnostics.empty()) reportMismatch("none", error.message, "none");
     const Diagnostic& first = diagnostics.front();
     if (first.message == OUT_OF_MEMORY) return;
-    if (first.message != error.message) mismatch("message", error.message, first.message);
+    if (first.message != error.message) reportMismatch("message", error.message, first.message);
     if (first.span.position != error.position || first.span.length != error.length || first.line != error.line ||
         first.column != error.column)
-        mismatch("place", error.message, first.message);
+        reportMismatch("place", error.message, first.message);
 }
 
 // Every question at a few places: the input's first bytes choose them.
