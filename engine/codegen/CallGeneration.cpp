@@ -43,13 +43,15 @@ TypeCode generateCall(CodeGenerator& generator, AbstractSyntaxTree_Node_Function
         argTypes.push_back(generateArgument(generator, *argument));
     int32_t script = generator.findScriptFunction(generator.tree.nameOf(call), argTypes);
     if (script < CodeGenerator::WRONG_ARGUMENTS) {
-        if (generator.observer) generator.observer->functionUsed(script, call.position());
+        if (generator.observer) [[unlikely]]
+            generator.observer->functionUsed(script, call.position());
         generator.emitOperand(OpCode::CallFunction, script, call.position());
         return generator.functionRecords[script].returnType;
     }
     int32_t builtin = generator.findBuiltinFunction(generator.tree.nameOf(call), argTypes);
     if (builtin < CodeGenerator::WRONG_ARGUMENTS) {
-        if (generator.observer) generator.observer->builtinUsed(builtin, call.position());
+        if (generator.observer) [[unlikely]]
+            generator.observer->builtinUsed(builtin, call.position());
         const FunctionSignature& signature = generator.builtinFunctions[builtin];
         generator.emitCallNative(signature.returnType, signature.nativeIndex, call.position());
         return signature.returnType;

@@ -91,7 +91,8 @@ void CodeGenerator::declareVariable(std::string_view name, TypeCode type, bool e
     scope.push_back({name, type, slot, currentFunction, -1});
     scope.back().shadowed = innermostVariable.put(static_cast<int32_t>(scope.size() - 1));
     if (emitClear) emitVariable(clearOp(type), scope.back(), at);
-    if (observer) observer->variableDeclared(static_cast<int32_t>(scope.size() - 1), type, at, !emitClear, currentFunction);
+    if (observer) [[unlikely]]
+        observer->variableDeclared(static_cast<int32_t>(scope.size() - 1), type, at, !emitClear, currentFunction);
     function.liveCount[type] = slot + 1;
     if (function.peakCount[type] < slot + 1) function.peakCount[type] = slot + 1;
 }

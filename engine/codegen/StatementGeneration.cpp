@@ -26,7 +26,7 @@ bool generateTolerantly(CodeGenerator& generator, AbstractSyntaxTree_Node& node,
 
 // A statement, or an expression evaluated for its effects (a for clause).
 void generateStatement(CodeGenerator& generator, AbstractSyntaxTree_Node& node) {
-    if (generator.observer)
+    if (generator.observer) [[unlikely]]
         generateTolerantly(generator, node, nullptr);
     else
         node.generate(generator, nullptr);
@@ -65,7 +65,7 @@ void generateLocalFunctions(CodeGenerator& generator, const AbstractSyntaxTree_N
         argTypes.reserve(function->arguments.size());
         for (const VariableDeclaration& argument : function->arguments) argTypes.push_back(argument.type);
         generator.declareFunction(function->name, function->returnType, std::move(argTypes));
-        if (generator.observer)
+        if (generator.observer) [[unlikely]]
             generator.observer->functionDeclared(static_cast<int32_t>(generator.functionRecords.size() - 1), *function,
                                                  generator.currentFunction);
     }
