@@ -54,13 +54,23 @@ TokenClass classOfUnresolved(const AnalysisState& state, size_t token, std::stri
     return constant ? TokenClass::Builtin : TokenClass::Variable;
 }
 
-const Occurrence* occurrenceAt(const AnalysisState& state, uint32_t pos) {
-    auto found = std::lower_bound(state.occurrences.begin(), state.occurrences.end(), pos,
-                                  [](const Occurrence& o, uint32_t p) { return o.span.position < p; });
-    return found != state.occurrences.end() && found->span.position == pos ? &*found : nullptr;
-}
+// Tokens and occurrences are both in source order, so one cursor walks the occurrences
+// along with the tokens.
+class OccurrenceCursor {
+public:
+    explicit OccurrenceCursor(const std::vector<Occurrence>& occurrences) : occurrences_(occurrences) {}
 
-SemanticToken classify(const AnalysisState& state, size_t index) {
+    const Occurrence* at(uint32_t pos) {
+        while (next_ < occurrences_.size() && occurrences_[next_].span.position < pos) ++next_;
+        return next_ < occurrences_.size() && occurrences_[next_].span.position == pos ? &occurrences_[next_] : nullptr;
+    }
+
+private:
+    const std::vector<Occurrence>& occurrences_;
+    size_t next_ = 0;
+};
+
+SemanticToken classify(const AnalysisState& state, size_t index, OccurrenceCursor& occurrences) {
     const ListedToken& token = state.tokens[index];
     SemanticToken result{{token.pos, token.length}, TokenClass::Operator, false};
     if (token.comment) {
@@ -75,7 +85,7 @@ SemanticToken classify(const AnalysisState& state, size_t index) {
             result.tokenClass = TokenClass::Type;
         } else if (isKeyword(text)) {
             result.tokenClass = TokenClass::Keyword;
-        } else if (const Occurrence* occurrence = occurrenceAt(state, token.pos)) {
+        } else if (const Occurrence* occurrence = occurrences.at(token.pos)) {
             result.tokenClass = classOfSymbol(state.symbols[occurrence->symbol].kind);
             result.declaration = occurrence->declaration;
         } else {
@@ -90,7 +100,8 @@ SemanticToken classify(const AnalysisState& state, size_t index) {
 void classifyTokens(AnalysisState& state) {
     listOccurrences(state);
     state.semanticTokens.reserve(state.tokens.size());
-    for (size_t i = 0; i < state.tokens.size(); ++i) state.semanticTokens.push_back(classify(state, i));
+    OccurrenceCursor occurrences(state.occurrences);
+    for (size_t i = 0; i < state.tokens.size(); ++i) state.semanticTokens.push_back(classify(state, i, occurrences));
 }
 
 }  // namespace Norv
