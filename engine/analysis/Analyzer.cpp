@@ -107,8 +107,17 @@ std::shared_ptr<const AnalysisState> analyzeSource(const EngineRegistry& registr
     std::vector<ParseErrorException> errors = chosenErrors(findings);
     if (errors.empty() && !findings.fatal.empty()) errors = findings.fatal;
     for (const ParseErrorException& error : errors) state->diagnostics.push_back(diagnosticOf(*state, error));
-    collector.finish();
-    classifyTokens(*state);
+    // What is left takes memory in proportion to what was charged; should the system have none,
+    // the analysis keeps its diagnostics and goes without the rest.
+    try {
+        collector.finish();
+        classifyTokens(*state);
+    } catch (const std::bad_alloc&) {
+        state->scriptSymbols = 0;
+        state->visibility.clear();
+        state->occurrences.clear();
+        state->semanticTokens.clear();
+    }
     return state;
 }
 

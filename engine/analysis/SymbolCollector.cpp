@@ -1,6 +1,7 @@
 #include "engine/analysis/SymbolCollector.h"
 
 #include "engine/codegen/CodeGenerator.h"
+#include "engine/core/MemoryBudget.h"
 #include "engine/frontend/SyntaxTree.h"
 
 #include <algorithm>
@@ -19,7 +20,9 @@ bool isUnknownName(const ParseErrorException& error) {
 
 }  // namespace
 
+// Symbols and references count against the analysis's memory budget as the tree does.
 uint32_t SymbolCollector::addSymbol(Symbol symbol) {
+    chargeMemory(sizeof(Symbol) + sizeof(int32_t) + symbol.name.size());
     state_.symbols.push_back(std::move(symbol));
     parameterOf_.push_back(-1);
     return static_cast<uint32_t>(state_.symbols.size() - 1);
@@ -29,6 +32,7 @@ uint32_t SymbolCollector::addSymbol(Symbol symbol) {
 void SymbolCollector::addReference(Symbol& symbol, SourcePosition at) {
     SourceSpan span{at.pos, at.length};
     if (!symbol.references.empty() && symbol.references.back().position == span.position) return;
+    chargeMemory(sizeof(SourceSpan) + sizeof(Occurrence) + sizeof(SemanticToken));
     symbol.references.push_back(span);
 }
 

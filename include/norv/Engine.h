@@ -19,9 +19,9 @@
 // which sets its globals, and then calls its functions as often as the host likes.
 //
 // Threads:
-// - An Engine is set up (addFunction) on one thread. After that, any number of threads may
-//   compile with it and read its reference text at the same time; it must not be changed
-//   while they do. Compiled Scripts keep what they need of it alive.
+// - An Engine is set up (addFunction, declareFunction) on one thread. After that, any number
+//   of threads may compile and analyze with it and read its reference text at the same time;
+//   it must not be changed while they do. Compiled Scripts keep what they need of it alive.
 // - A Script never changes: any number of threads may make Instances of it at once.
 // - An Instance is used by one thread at a time: run, function, call, the Function handles
 //   and its destruction must not overlap. Any thread may call cancel at any time while the
