@@ -160,14 +160,12 @@ SourceSpan SymbolCollector::functionExtent(const Symbol& function) const {
         for (++i; i < tokens.size(); ++i) {
             const ListedToken& token = tokens[i];
             if (token.comment) continue;
-            if (token.kind == TokenKind::OpenBrace && token.partner >= 0) {
-                end = tokens[token.partner].end();
+            if (token.kind == TokenKind::OpenBrace) {  // a body left open runs to the end of the text
+                end = token.partner >= 0 ? tokens[token.partner].end() : state_.index.characters();
                 break;
             }
             end = token.end();
-            if (token.kind == TokenKind::Semicolon || token.kind == TokenKind::OpenBrace ||
-                token.kind == TokenKind::CloseBrace)
-                break;
+            if (token.kind == TokenKind::Semicolon || token.kind == TokenKind::CloseBrace) break;
         }
     }
     return {start, end > start ? end - start : 0};

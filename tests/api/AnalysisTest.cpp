@@ -60,6 +60,22 @@ TEST(AnalysisTest, ReportsEveryErrorWithoutCascades) {
     }
 }
 
+// While a script is being typed it rarely parses; what is open at the end is closed, so the
+// declarations and uses around the unfinished statement are still known.
+TEST(AnalysisTest, KnowsTheSymbolsOfAScriptBeingTyped) {
+    std::string source = "real total;\nfunction real f(real a) {\n  real b;\n  b = a + total;\n  while (b < 3) { b = a +";
+    Analysis analysis = hostEngine().analyze(source);
+    ASSERT_EQ(analysis.diagnostics().size(), 1u);
+    EXPECT_EQ(analysis.diagnostics()[0].message, "Unexpected end.");
+    EXPECT_EQ(analysis.hover(at(source, "total;\n  while") + 1), "real total");
+    ASSERT_TRUE(analysis.definition(at(source, "a + total")));
+    EXPECT_EQ(analysis.definition(at(source, "a + total"))->position, at(source, "a)"));
+    std::vector<std::string> names;
+    for (const Completion& c : analysis.completions(static_cast<uint32_t>(source.size())))
+        if (c.kind == CompletionKind::Variable || c.kind == CompletionKind::Parameter) names.push_back(c.label);
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "total"}));
+}
+
 // Positions count characters, and lines and columns are those of compile's report.
 TEST(AnalysisTest, DiagnosticPlacesCountCharacters) {
     std::string source = "string s;\r\n\ts = \"\xC3\xA9\" + $;";
