@@ -13,6 +13,9 @@ namespace {
 // How far back from a declared name its type word is looked for ("real a, b, c"): a longer
 // list is rare, and the walk must not make a list of many names quadratic.
 constexpr int DECLARATION_LOOKBACK = 64;
+// How far the ";" that ends a body without braces is looked for: such a body is one short
+// statement, and a text of many functions without one must not make the search quadratic.
+constexpr size_t BODY_LOOKAHEAD = 4096;
 
 bool isUnknownName(const ParseErrorException& error) {
     return error.message == UNKNOWN_VARIABLE || error.message == UNKNOWN_FUNCTION;
@@ -157,7 +160,8 @@ SourceSpan SymbolCollector::functionExtent(const Symbol& function) const {
     if (i < tokens.size() && tokens[i].kind == TokenKind::OpenParenthesis && tokens[i].partner >= 0) {
         i = static_cast<size_t>(tokens[i].partner);
         end = tokens[i].end();
-        for (++i; i < tokens.size(); ++i) {
+        size_t last = std::min(tokens.size(), i + BODY_LOOKAHEAD);
+        for (++i; i < last; ++i) {
             const ListedToken& token = tokens[i];
             if (token.comment) continue;
             if (token.kind == TokenKind::OpenBrace) {  // a body left open runs to the end of the text
