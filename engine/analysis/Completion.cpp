@@ -92,6 +92,15 @@ void addWords(std::string_view prefix, std::vector<Completion>& out) {
         if (word.starts_with(prefix)) out.push_back({std::string(word), CompletionKind::Type, {}, {}});
 }
 
+// Right after a type word a new name is being declared: nothing known fits there.
+bool declaresName(const AnalysisState& state, uint32_t prefixStart) {
+    size_t i = state.firstTokenFrom(prefixStart);
+    while (i > 0 && state.tokens[i - 1].comment) --i;
+    if (i == 0) return false;
+    const ListedToken& token = state.tokens[i - 1];
+    return token.kind == TokenKind::Identifier && baseTypeOf(state.textOf({token.pos, token.length})) != NOT_A_TYPE;
+}
+
 }  // namespace
 
 std::vector<Completion> Analysis::completions(uint32_t position) const {
@@ -103,6 +112,7 @@ std::vector<Completion> Analysis::completions(uint32_t position) const {
     while (start > 0 && isNameCharacter(state.source[start - 1])) --start;
     std::string_view prefix = std::string_view(state.source).substr(start, end - start);
     if (!prefix.empty() && prefix[0] >= '0' && prefix[0] <= '9') return {};
+    if (declaresName(state, position - static_cast<uint32_t>(prefix.size()))) return {};
     std::vector<Completion> out;
     addScriptNames(state, position, prefix, out);
     addLibraryNames(state, prefix, out);

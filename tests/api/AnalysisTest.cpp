@@ -182,6 +182,7 @@ TEST(AnalysisTest, CompletesTheNamesVisibleThereNarrowedByThePartialName) {
 
     std::string commented = "real x; // x";
     EXPECT_TRUE(hostEngine().analyze(commented).completions(12).empty());
+    EXPECT_TRUE(hostEngine().analyze("real va").completions(7).empty());  // a new name
 }
 
 TEST(AnalysisTest, SignatureHelpListsOverloadsAndTheActiveArgument) {
