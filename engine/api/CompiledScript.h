@@ -12,6 +12,8 @@ namespace Norv {
 struct EngineRegistry {
     Builtins builtins;
     std::vector<std::shared_ptr<void>> callables;
+    // Where the host's functions start among the registry's functions.
+    size_t firstHostFunction = builtins.functions().size();
 };
 
 // A compiled program and the registry whose callables its handlers point to, which it keeps

@@ -88,10 +88,10 @@ void* runStackJob(void* argument) {
 // depth needs them. Where no such thread can start (a tight address-space limit), `work` runs
 // on the caller's own stack, and the generator's stack check (NestingGuard) ends a script
 // nested too deeply for it.
-void runOnLargeStack(const StackWork& work, const char* callerLowest) {
+void runOnLargeStack(const StackWork& work, const char* callerLowest, size_t stackBytes) {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, GENERATION_STACK_BYTES);
+    pthread_attr_setstacksize(&attributes, stackBytes);
     StackJob job{&work, MemoryBudget::current(), nullptr};
     pthread_t thread;
     int failure = pthread_create(&thread, &attributes, runStackJob, &job);
@@ -103,13 +103,15 @@ void runOnLargeStack(const StackWork& work, const char* callerLowest) {
 
 // A caller whose stack has room for the deepest generation (a main thread's usual 8 MiB has)
 // runs `work` itself: starting a thread, with its stack and its allocator arena, costs more
-// than compiling a short script.
-void runWithDeepStack(const StackWork& work) {
+// than compiling a short script. Generation that goes on after errors takes more stack for each
+// level than that room allows for, so it always has a thread of its own, where it reaches the
+// same nesting limit as compiling, on a stack twice as large.
+void runWithDeepStack(const StackWork& work, bool tolerant) {
     const char* lowest = lowestStackAddress();
     auto* here = static_cast<const char*>(__builtin_frame_address(0));
     bool roomHere = lowest != nullptr && here > lowest && static_cast<size_t>(here - lowest) >= DEEPEST_GENERATION_BYTES;
-    if (roomHere && callerStackWanted()) return work(lowest);
-    runOnLargeStack(work, lowest);
+    if (roomHere && callerStackWanted() && !tolerant) return work(lowest);
+    runOnLargeStack(work, lowest, tolerant ? 2 * GENERATION_STACK_BYTES : GENERATION_STACK_BYTES);
 }
 
 // Operators first, then functions, all from one counter: native index i is entry i of the
@@ -130,8 +132,9 @@ void appendHandlers(const Builtins& builtins, Program& program) {
 
 }  // namespace
 
-void compileTree(const Builtins& builtins, SyntaxTree& tree, Program& program) {
+void compileTree(const Builtins& builtins, SyntaxTree& tree, Program& program, CheckObserver* observer) {
     CodeGenerator generator(builtins, tree, program);
+    generator.observer = observer;
     registerBuiltins(builtins, generator);
     runWithDeepStack([&](const char* lowestStack) {
         generator.limitStackUse(lowestStack);
@@ -140,7 +143,7 @@ void compileTree(const Builtins& builtins, SyntaxTree& tree, Program& program) {
         } catch (const std::bad_alloc&) {
             throw ParseErrorException(OUT_OF_MEMORY, generator.building);
         }
-    });
+    }, observer != nullptr);
     appendHandlers(builtins, program);
 }
 
