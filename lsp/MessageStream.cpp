@@ -94,6 +94,7 @@ MessageReader::Result MessageReader::read() {
         Line status = readHeaderLine(line);
         if (status == Line::End) return {Status::End, {}, {}};
         if (status == Line::TooLong) {
+            sawHeader = true;
             problem = BAD_HEADER;
             continue;
         }

@@ -95,7 +95,7 @@ void Server::dispatch(const Json& message) {
     bool isRequest = wellFormed && message.contains("id");
     if (!wellFormed || !message.contains("method") || !message["method"].is_string() ||
         (isRequest && !validId(message["id"])) ||
-        (message.contains("params") && !message["params"].is_structured())) {
+        (message.contains("params") && !message["params"].is_structured() && !message["params"].is_null())) {
         Json id = isRequest && validId(message["id"]) ? message["id"] : Json(nullptr);
         send(errorResponse(id, ErrorCode::InvalidRequest, NOT_A_REQUEST));
         return;
@@ -117,13 +117,16 @@ Json Server::call(const Json& message, std::string_view method) {
     if (!found) return errorResponse(id, ErrorCode::MethodNotFound, UNKNOWN_METHOD);
     static const Json NO_PARAMS = Json::object();
     try {
-        return {{"result", found->handler(session_, message.contains("params") ? message["params"] : NO_PARAMS)}};
+        bool hasParams = message.contains("params") && !message["params"].is_null();
+        return {{"result", found->handler(session_, hasParams ? message["params"] : NO_PARAMS)}};
     } catch (const RpcError& error) {
         return errorResponse(id, error.code, error.message);
     } catch (const Json::exception& error) {
         return errorResponse(id, ErrorCode::InvalidParams, std::string(INVALID_PARAMS) + error.what());
     } catch (const std::bad_alloc&) {
         return errorResponse(id, ErrorCode::InternalError, OUT_OF_MEMORY);
+    } catch (const std::exception& error) {
+        return errorResponse(id, ErrorCode::InternalError, error.what());
     }
 }
 
