@@ -14,7 +14,7 @@ namespace Norv::Lsp {
 Json initialize(Session& session, const Json& params);
 Json initialized(Session& session, const Json& params);
 Json shutdown(Session& session, const Json& params);
-Json exit(Session& session, const Json& params);
+Json exitServer(Session& session, const Json& params);
 
 // Synchronization.cpp
 Json didOpen(Session& session, const Json& params);

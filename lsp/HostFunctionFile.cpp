@@ -27,6 +27,12 @@ std::optional<ValueType> typeNamed(const Json& name) {
     return std::nullopt;
 }
 
+// A type as the file wrote it, for a message; only a string is shown, since other JSON could be
+// nested without bound.
+std::string shown(const Json& type) {
+    return type.is_string() ? type.dump() : "that is not a string";
+}
+
 std::string withIndex(std::string text, size_t index) {
     return text.replace(text.find('%'), 1, std::to_string(index));
 }
@@ -41,11 +47,11 @@ std::string readEntry(const Json& entry, size_t index, FunctionDescription& func
     if (!isIdentifier(function.name)) return withIndex(BAD_NAME, index);
     function.description = entry.value("description", "");
     auto result = typeNamed(entry["result"]);
-    if (!result) return withIndex(BAD_TYPE, index) + entry["result"].dump();
+    if (!result) return withIndex(BAD_TYPE, index) + shown(entry["result"]);
     function.result = *result;
     for (const Json& parameter : entry["parameters"]) {
         auto type = typeNamed(parameter);
-        if (!type || *type == ValueType::Void) return withIndex(BAD_TYPE, index) + parameter.dump();
+        if (!type || *type == ValueType::Void) return withIndex(BAD_TYPE, index) + shown(parameter);
         function.parameters.push_back(*type);
     }
     return {};

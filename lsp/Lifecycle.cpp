@@ -61,7 +61,7 @@ Json shutdown(Session& session, const Json&) {
     return nullptr;
 }
 
-Json exit(Session& session, const Json&) {
+Json exitServer(Session& session, const Json&) {
     session.exitStatus = session.lifecycle == Lifecycle::ShutDown ? 0 : 1;
     return nullptr;
 }

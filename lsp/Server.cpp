@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <new>
 
 namespace Norv::Lsp {
@@ -33,7 +34,7 @@ constexpr std::array METHODS = {
     Method{"initialize", initialize},
     Method{"initialized", initialized},
     Method{"shutdown", shutdown},
-    Method{"exit", exit},
+    Method{"exit", exitServer},
     Method{"textDocument/didOpen", didOpen},
     Method{"textDocument/didChange", didChange},
     Method{"textDocument/didClose", didClose},
@@ -100,8 +101,12 @@ void Server::dispatch(const Json& message) {
         send(errorResponse(id, ErrorCode::InvalidRequest, NOT_A_REQUEST));
         return;
     }
-    Json result = call(message, message["method"].get_ref<const std::string&>());
-    if (isRequest) send(result.contains("error") ? result : response(message["id"], result.at("result")));
+    const std::string& method = message["method"].get_ref<const std::string&>();
+    Json result = call(message, method);
+    if (isRequest)
+        send(result.contains("error") ? result : response(message["id"], result.at("result")));
+    else if (result.contains("error") && findMethod(method))
+        std::fprintf(stderr, "norv-lsp: %s: %s\n", method.c_str(), result["error"]["message"].get<std::string>().c_str());
 }
 
 // The reply to one well-formed message, as {"result": ...} or {"error": ...} (a notification's is
@@ -131,7 +136,13 @@ Json Server::call(const Json& message, std::string_view method) {
 }
 
 void Server::publishDueDiagnostics() {
-    for (const std::string& uri : session_.takeDue()) publishDiagnostics(session_, uri);
+    for (const std::string& uri : session_.takeDue()) {
+        try {
+            publishDiagnostics(session_, uri);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "norv-lsp: diagnostics of %s: %s\n", uri.c_str(), error.what());
+        }
+    }
     flushOutbox();
 }
 

@@ -18,6 +18,7 @@ INVALID_REQUEST = -32600
 METHOD_NOT_FOUND = -32601
 INVALID_PARAMS = -32602
 SERVER_NOT_INITIALIZED = -32002
+REQUEST_FAILED = -32803
 
 
 def units(text, encoding):
@@ -122,6 +123,15 @@ class MalformedInput(unittest.TestCase):
                 self.assertEqual(reply['error']['code'], INVALID_REQUEST, name)
                 expected_id = 1 if name in ('method not a string', 'no method', 'params a string') else None
                 self.assertEqual(reply['id'], expected_id, name)
+        self.assert_still_serving()
+
+    def test_deeply_nested_json_is_answered(self):
+        nested = b'[' * 1000000 + b']' * 1000000
+        for body, code in [(nested, INVALID_REQUEST),
+                           (b'{"jsonrpc":"2.0","id":1,"method":"textDocument/hover","params":{"p":' + nested + b'}}',
+                            INVALID_PARAMS)]:
+            self.client.send_raw(b'Content-Length: %d\r\n\r\n' % len(body) + body)
+            self.assertEqual(self.client.next_message()['error']['code'], code)
         self.assert_still_serving()
 
     def test_unknown_methods_and_wrong_params(self):
@@ -277,6 +287,142 @@ class HostFunctions(unittest.TestCase):
                 client.wait()
         client = LspClient(SERVER, ['--host-functions', '/nonexistent/host.json'])
         self.assertEqual(client.wait(), 66)
+
+
+class Features(unittest.TestCase):
+    """Each language feature on one small script, with the places written as the editor shows them."""
+
+    SCRIPT = '\n'.join([
+        '// Sums squares.',                      # 0
+        'function real square(real x) {',        # 1
+        '    return x * x;',                     # 2
+        '}',                                     # 3
+        'real total;',                           # 4
+        'total = square(3) + square(4);',        # 5
+        '/* a block',                            # 6
+        '   comment */',                         # 7
+        'print(to_string(total));',              # 8
+        'print(to_string(max(total, 1)));',      # 9
+    ])
+
+    @classmethod
+    def setUpClass(cls):
+        cls.client = LspClient(SERVER)
+        cls.legend = cls.client.initialize()['capabilities']['semanticTokensProvider']['legend']
+        cls.client.open(URI, cls.SCRIPT)
+        cls.client.diagnostics(URI)
+
+    @classmethod
+    def tearDownClass(cls):
+        assert cls.client.stop() == 0
+
+    def ask(self, method, line, character, **extra):
+        return self.client.request(method, {**position_params(URI, line, character), **extra})
+
+    @staticmethod
+    def span(line, start, end):
+        return {'start': {'line': line, 'character': start}, 'end': {'line': line, 'character': end}}
+
+    def test_hover(self):
+        on_call = self.ask('textDocument/hover', 5, 9)
+        self.assertIn('real square(real x)', on_call['contents']['value'])
+        self.assertEqual(on_call['range'], self.span(5, 8, 14))
+        on_builtin = self.ask('textDocument/hover', 9, 17)['contents']['value']
+        self.assertIn('max(real, real)', on_builtin)
+        self.assertGreater(len(on_builtin.strip().splitlines()), 1, 'a built-in comes with its description')
+        self.assertIn('total', self.ask('textDocument/hover', 8, 18)['contents']['value'])
+        self.assertIsNone(self.ask('textDocument/hover', 6, 5))  # inside a comment
+
+    def test_completion(self):
+        result = self.ask('textDocument/completion', 8, 19)  # after "tot"
+        items = {item['label']: item for item in result['items']}
+        self.assertIn('total', items)
+        self.assertIn('real', items['total']['detail'])
+        self.assertNotIn('square', items, 'the partial name narrows the list')
+        everything = {item['label']: item for item in self.ask('textDocument/completion', 5, 0)['items']}
+        self.assertIn('square', everything)
+        self.assertEqual(everything['square']['kind'], 3)
+        self.assertIn('to_string_best', everything)
+        self.assertIn('documentation', everything['to_string_best'])
+        self.assertEqual(everything['while']['kind'], 14)
+
+    def test_signature_help(self):
+        help = self.ask('textDocument/signatureHelp', 9, 27)  # after "max(total, "
+        active = help['signatures'][help['activeSignature']]
+        self.assertIn('max', active['label'])
+        self.assertEqual(help['activeParameter'], 1)
+        start, end = active['parameters'][1]['label']
+        self.assertEqual(active['label'][start:end].split()[0], 'real')
+        self.assertIsNone(self.ask('textDocument/signatureHelp', 4, 2))
+
+    def test_definition_references_and_highlights(self):
+        definition = self.ask('textDocument/definition', 5, 21)  # the second call of square
+        self.assertEqual(definition, {'uri': URI, 'range': self.span(1, 14, 20)})
+        self.assertIsNone(self.ask('textDocument/definition', 9, 17))  # a built-in
+        with_declaration = self.ask('textDocument/references', 5, 9, context={'includeDeclaration': True})
+        self.assertEqual([r['range'] for r in with_declaration],
+                         [self.span(1, 14, 20), self.span(5, 8, 14), self.span(5, 20, 26)])
+        without = self.ask('textDocument/references', 5, 9, context={'includeDeclaration': False})
+        self.assertEqual(len(without), 2)
+        highlights = self.ask('textDocument/documentHighlight', 4, 6)  # total
+        self.assertEqual([h['range']['start']['line'] for h in highlights], [4, 5, 8, 9])
+
+    def test_rename(self):
+        self.assertEqual(self.ask('textDocument/prepareRename', 2, 11),
+                         {'range': self.span(2, 11, 12), 'placeholder': 'x'})
+        self.assertIsNone(self.ask('textDocument/prepareRename', 9, 17))  # a built-in
+        edit = self.ask('textDocument/rename', 5, 9, newName='squared')
+        self.assertEqual(edit['changes'][URI], [{'range': r, 'newText': 'squared'}
+                                                for r in [self.span(1, 14, 20), self.span(5, 8, 14), self.span(5, 20, 26)]])
+        refused = [
+            ('not an identifier', 2, 11, '2x'),
+            ('a keyword', 2, 11, 'while'),
+            ('a type', 2, 11, 'string'),
+            ('the name of another declaration', 5, 9, 'total'),
+            ('a built-in', 9, 17, 'biggest'),
+        ]
+        for name, line, character, new_name in refused:
+            with self.subTest(name):
+                reply = self.client.request_raw('textDocument/rename',
+                                                {**position_params(URI, line, character), 'newName': new_name})
+                self.assertEqual(reply['error']['code'], REQUEST_FAILED, name)
+
+    def test_document_symbols(self):
+        symbols = {s['name']: s for s in self.client.request('textDocument/documentSymbol',
+                                                             {'textDocument': {'uri': URI}})}
+        self.assertEqual(symbols['square']['kind'], 12)
+        self.assertEqual(symbols['square']['range']['start']['line'], 1)
+        self.assertEqual(symbols['square']['range']['end']['line'], 3)
+        self.assertEqual(symbols['square']['selectionRange'], self.span(1, 14, 20))
+        self.assertEqual(symbols['total']['kind'], 13)
+
+    def test_semantic_tokens(self):
+        data = self.client.request('textDocument/semanticTokens/full', {'textDocument': {'uri': URI}})['data']
+        types = self.legend['tokenTypes']
+        self.assertEqual(self.legend['tokenModifiers'], ['declaration', 'defaultLibrary'])
+        tokens, line, start = {}, 0, 0
+        for i in range(0, len(data), 5):
+            delta_line, delta_start, length, token_type, modifiers = data[i:i + 5]
+            line += delta_line
+            start = start + delta_start if delta_line == 0 else delta_start
+            tokens[(line, start)] = (length, types[token_type], modifiers)
+        self.assertEqual(tokens[(0, 0)], (16, 'comment', 0))
+        self.assertEqual(tokens[(1, 0)], (8, 'keyword', 0))
+        self.assertEqual(tokens[(1, 9)], (4, 'type', 0))
+        self.assertEqual(tokens[(1, 14)], (6, 'function', 1))  # declaration
+        self.assertEqual(tokens[(1, 26)], (1, 'parameter', 1))
+        self.assertEqual(tokens[(2, 11)], (1, 'parameter', 0))
+        self.assertEqual(tokens[(5, 15)], (1, 'number', 0))
+        self.assertEqual(tokens[(9, 16)], (3, 'function', 2))  # defaultLibrary
+        # The block comment is one piece per line.
+        self.assertEqual(tokens[(6, 0)], (10, 'comment', 0))
+        self.assertEqual(tokens[(7, 0)], (13, 'comment', 0))
+
+    def test_folding_ranges(self):
+        ranges = self.client.request('textDocument/foldingRange', {'textDocument': {'uri': URI}})
+        folds = {(r['startLine'], r['endLine'], r['kind']) for r in ranges}
+        self.assertIn((1, 3, 'region'), folds)
+        self.assertIn((6, 7, 'comment'), folds)
 
 
 if __name__ == '__main__':
