@@ -66,7 +66,8 @@ step('diagnostics', function()
   check(#diagnostics == 2, 'two diagnostics')
   check(diagnostics[1] and diagnostics[1].lnum == 4 and diagnostics[1].col == 20 and diagnostics[1].end_col == 27
         and diagnostics[1].message == 'Unknown variable.', 'the first is the compiler\'s error on "missing"')
-  check(diagnostics[2] and diagnostics[2].lnum == 6, 'the second is on line 7 (label = 5)')
+  check(diagnostics[2] and diagnostics[2].lnum == 6 and diagnostics[2].message == 'Wrong assignment type.',
+        'the second is the assignment of a number to the string label on line 7')
 end)
 
 step('hover', function()

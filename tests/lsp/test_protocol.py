@@ -303,6 +303,7 @@ class Features(unittest.TestCase):
         '   comment */',                         # 7
         'print(to_string(total));',              # 8
         'print(to_string(max(total, 1)));',      # 9
+        'function real scaled(real k) { return k * total; }',  # 10
     ])
 
     @classmethod
@@ -327,9 +328,10 @@ class Features(unittest.TestCase):
         on_call = self.ask('textDocument/hover', 5, 9)
         self.assertIn('real square(real x)', on_call['contents']['value'])
         self.assertEqual(on_call['range'], self.span(5, 8, 14))
-        on_builtin = self.ask('textDocument/hover', 9, 17)['contents']['value']
-        self.assertIn('max(real, real)', on_builtin)
-        self.assertGreater(len(on_builtin.strip().splitlines()), 1, 'a built-in comes with its description')
+        self.assertIn('max(real, real)', self.ask('textDocument/hover', 9, 17)['contents']['value'])
+        on_host_function = self.ask('textDocument/hover', 8, 2)['contents']['value']
+        self.assertIn('void print(string)', on_host_function)
+        self.assertIn('Writes the text', on_host_function)
         self.assertIn('total', self.ask('textDocument/hover', 8, 18)['contents']['value'])
         self.assertIsNone(self.ask('textDocument/hover', 6, 5))  # inside a comment
 
@@ -343,7 +345,7 @@ class Features(unittest.TestCase):
         self.assertIn('square', everything)
         self.assertEqual(everything['square']['kind'], 3)
         self.assertIn('to_string_best', everything)
-        self.assertIn('documentation', everything['to_string_best'])
+        self.assertIn('Writes the text', everything['print']['documentation']['value'])
         self.assertEqual(everything['while']['kind'], 14)
 
     def test_signature_help(self):
@@ -365,7 +367,7 @@ class Features(unittest.TestCase):
         without = self.ask('textDocument/references', 5, 9, context={'includeDeclaration': False})
         self.assertEqual(len(without), 2)
         highlights = self.ask('textDocument/documentHighlight', 4, 6)  # total
-        self.assertEqual([h['range']['start']['line'] for h in highlights], [4, 5, 8, 9])
+        self.assertEqual([h['range']['start']['line'] for h in highlights], [4, 5, 8, 9, 10])
 
     def test_rename(self):
         self.assertEqual(self.ask('textDocument/prepareRename', 2, 11),
@@ -374,11 +376,13 @@ class Features(unittest.TestCase):
         edit = self.ask('textDocument/rename', 5, 9, newName='squared')
         self.assertEqual(edit['changes'][URI], [{'range': r, 'newText': 'squared'}
                                                 for r in [self.span(1, 14, 20), self.span(5, 8, 14), self.span(5, 20, 26)]])
+        # Functions and variables are named apart: a function may take a variable's name.
+        self.assertEqual(len(self.ask('textDocument/rename', 5, 9, newName='total')['changes'][URI]), 3)
         refused = [
             ('not an identifier', 2, 11, '2x'),
             ('a keyword', 2, 11, 'while'),
             ('a type', 2, 11, 'string'),
-            ('the name of another declaration', 5, 9, 'total'),
+            ('a name that a use would then mean instead', 10, 26, 'total'),
             ('a built-in', 9, 17, 'biggest'),
         ]
         for name, line, character, new_name in refused:
