@@ -1,6 +1,9 @@
 """norv-lsp at the protocol level: lifecycle, malformed input, document sync and diagnostics.
 
 Usage: test_protocol.py NORV_LSP [unittest arguments]"""
+import bisect
+import glob
+import itertools
 import json
 import os
 import sys
@@ -427,6 +430,68 @@ class Features(unittest.TestCase):
         folds = {(r['startLine'], r['endLine'], r['kind']) for r in ranges}
         self.assertIn((1, 3, 'region'), folds)
         self.assertIn((6, 7, 'comment'), folds)
+
+
+class GoldenScripts(unittest.TestCase):
+    """Every golden script, whole and cut short, through every position-free method and through
+    the position methods at every few characters: no error replies, and every range inside the
+    text."""
+
+    SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'scripts')
+    STEP = 11
+    MOST_PLACES = 300
+
+    def check_range(self, lines, range_, where):
+        for end in ('start', 'end'):
+            line, character = range_[end]['line'], range_[end]['character']
+            self.assertLess(line, len(lines), where)
+            self.assertLessEqual(character, len(lines[line].encode('utf-16-le')) // 2, where)
+
+    @staticmethod
+    def lines_of(text):
+        return text.replace('\r\n', '\n').replace('\r', '\n').split('\n')
+
+    def sweep(self, client, uri, text):
+        client.open(uri, text)
+        lines = self.lines_of(text)
+        document = {'textDocument': {'uri': uri}}
+        client.request('textDocument/semanticTokens/full', document)
+        client.request('textDocument/foldingRange', document)
+        for symbol in client.request('textDocument/documentSymbol', document):
+            self.check_range(lines, symbol['range'], uri)
+        step = max(self.STEP, len(text) // self.MOST_PLACES)
+        starts = list(itertools.accumulate((len(line) + 1 for line in lines), initial=0))
+        for offset in range(0, len(text) + 1, step):
+            line_number = bisect.bisect_right(starts, offset) - 1
+            where = position_params(uri, line_number, offset - starts[line_number])
+            for method in ('textDocument/hover', 'textDocument/definition', 'textDocument/signatureHelp',
+                           'textDocument/prepareRename'):
+                result = client.request(method, where)
+                if result and 'range' in result:
+                    self.check_range(lines, result['range'], (method, where))
+            client.request('textDocument/references', {**where, 'context': {'includeDeclaration': True}})
+        client.request('textDocument/completion', position_params(uri, len(lines) - 1, 0))
+
+    def test_every_golden_script_whole_and_cut_short(self):
+        client = LspClient(SERVER)
+        client.initialize()
+        paths = sorted(glob.glob(os.path.join(self.SCRIPTS, '*', '*.norv')))
+        self.assertGreater(len(paths), 100)
+        texts = {}
+        for n, path in enumerate(paths):
+            with open(path, encoding='utf-8', errors='replace') as handle:
+                text = handle.read()
+            texts['file:///golden/%d.norv' % n] = text
+            texts['file:///golden/%d-cut.norv' % n] = text[:len(text) * 2 // 3]
+        for uri, text in texts.items():
+            self.sweep(client, uri, text)
+        # The documents stay open, so each one's diagnostics come once its pause has passed.
+        while texts:
+            published = client.notification('textDocument/publishDiagnostics')['params']
+            lines = self.lines_of(texts.pop(published['uri']))
+            for diagnostic in published['diagnostics']:
+                self.check_range(lines, diagnostic['range'], published['uri'])
+        self.assertEqual(client.stop(), 0)
 
 
 if __name__ == '__main__':
