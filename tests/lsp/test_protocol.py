@@ -228,7 +228,6 @@ class Synchronization(unittest.TestCase):
             text += piece
             client.notify('textDocument/didChange', {'textDocument': {'uri': URI, 'version': version},
                                                      'contentChanges': [{'text': text}]})
-            time.sleep(0.02)
         published = client.diagnostics(URI)
         self.assertEqual(published['version'], 6)
         self.assertTrue(published['diagnostics'])
@@ -258,20 +257,27 @@ class HostFunctions(unittest.TestCase):
         handle.close()
         return handle.name
 
-    def diagnostics_with(self, args):
+    def diagnostics_and_hover_with(self, args):
         client = LspClient(SERVER, args)
         client.initialize()
         client.open(URI, self.SCRIPT)
         diagnostics = client.diagnostics(URI)['diagnostics']
+        hover = client.request('textDocument/hover', position_params(URI, 1, 6))
         self.assertEqual(client.stop(), 0)
-        return diagnostics
+        return diagnostics, hover
 
     def test_a_hosts_functions_are_known_to_its_scripts(self):
         host = [{'name': 'gravity', 'result': 'real', 'parameters': ['real'], 'description': 'The pull.'},
                 {'name': 'print', 'result': 'void', 'parameters': ['string'], 'description': ''}]
-        self.assertEqual(self.diagnostics_with(['--host-functions', self.write_host_file(json.dumps(host))]), [])
+        diagnostics, hover = self.diagnostics_and_hover_with(
+            ['--host-functions', self.write_host_file(json.dumps(host))])
+        self.assertEqual(diagnostics, [])
+        self.assertIn('real gravity(real)', hover['contents']['value'])
+        self.assertIn('The pull.', hover['contents']['value'])
         # The runner's host has print but no gravity.
-        self.assertEqual(self.diagnostics_with([])[0]['range']['start'], {'line': 1, 'character': 4})
+        diagnostics, hover = self.diagnostics_and_hover_with([])
+        self.assertEqual(diagnostics[0]['range']['start'], {'line': 1, 'character': 4})
+        self.assertEqual(diagnostics[0]['message'], 'Unknown function.')
 
     def test_unusable_host_files_stop_the_server_with_a_reason(self):
         cases = [
