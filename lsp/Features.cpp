@@ -64,17 +64,43 @@ Json signatureParameters(const SignatureHelp::Overload& overload, PositionEncodi
     return parameters;
 }
 
-Json outlineItem(const OutlineItem& item, const TextIndex& index) {
+Json outlineEntry(const OutlineItem& item, const TextIndex& index, Json children) {
     // The protocol wants the name inside the whole stretch.
     bool nameInside = item.extent.position <= item.nameSpan.position && item.nameSpan.end() <= item.extent.end();
-    Json children = Json::array();
-    for (const OutlineItem& child : item.children) children.push_back(outlineItem(child, index));
     return {{"name", item.name.empty() ? std::string("?") : item.name},
             {"detail", item.detail},
             {"kind", symbolKind(item.kind)},
             {"range", rangeOf(index, item.extent)},
             {"selectionRange", rangeOf(index, nameInside ? item.nameSpan : item.extent)},
             {"children", std::move(children)}};
+}
+
+// Editors' JSON readers, and the server's own writer, recurse on nesting, and functions nest
+// thousands deep: down to this depth the outline keeps its shape, below it the rest is listed
+// flat, in source order, under the item at this depth.
+constexpr int MAX_OUTLINE_DEPTH = 32;
+
+Json flatDescendants(const OutlineItem& item, const TextIndex& index) {
+    Json flat = Json::array();
+    std::vector<const OutlineItem*> pending;
+    auto pushChildren = [&pending](const OutlineItem& parent) {
+        for (auto child = parent.children.rbegin(); child != parent.children.rend(); ++child) pending.push_back(&*child);
+    };
+    pushChildren(item);
+    while (!pending.empty()) {
+        const OutlineItem* next = pending.back();
+        pending.pop_back();
+        flat.push_back(outlineEntry(*next, index, Json::array()));
+        pushChildren(*next);
+    }
+    return flat;
+}
+
+Json outlineItem(const OutlineItem& item, const TextIndex& index, int depth) {
+    if (depth + 1 >= MAX_OUTLINE_DEPTH) return outlineEntry(item, index, flatDescendants(item, index));
+    Json children = Json::array();
+    for (const OutlineItem& child : item.children) children.push_back(outlineItem(child, index, depth + 1));
+    return outlineEntry(item, index, std::move(children));
 }
 
 // Relative positions, as the protocol encodes semantic tokens; a token that spans lines (a
@@ -93,7 +119,7 @@ public:
         }
     }
 
-    Json take() { return std::move(data_); }
+    Json take() const { return data_; }
 
 private:
     void piece(uint32_t line, uint32_t start, uint32_t length, uint32_t type, uint32_t modifiers) {
@@ -104,7 +130,7 @@ private:
     }
 
     const TextIndex& index_;
-    Json data_ = Json::array();
+    std::vector<uint32_t> data_;
     uint32_t line_ = 0;
     uint32_t start_ = 0;
 };
@@ -249,7 +275,7 @@ Json rename(Session& session, const Json& params) {
 Json documentSymbol(Session& session, const Json& params) {
     Document& document = session.document(params);
     Json items = Json::array();
-    for (const OutlineItem& item : session.analysis(document).outline()) items.push_back(outlineItem(item, *document.index));
+    for (const OutlineItem& item : session.analysis(document).outline()) items.push_back(outlineItem(item, *document.index, 0));
     return items;
 }
 

@@ -409,6 +409,20 @@ class Features(unittest.TestCase):
         self.assertEqual(symbols['square']['selectionRange'], self.span(1, 14, 20))
         self.assertEqual(symbols['total']['kind'], 13)
 
+    def test_deep_nesting_keeps_every_function_in_a_shallow_outline(self):
+        uri = 'file:///work/deep.norv'
+        depth = 200
+        self.client.open(uri, ''.join('function real f%d(real x) {\n' % i for i in range(depth)) + '}\n' * depth)
+        names, deepest, pending = [], 0, [(item, 1) for item in self.client.request(
+            'textDocument/documentSymbol', {'textDocument': {'uri': uri}})]
+        while pending:
+            item, level = pending.pop()
+            names.append(item['name'])
+            deepest = max(deepest, level)
+            pending.extend((child, level + 1) for child in item.get('children', []))
+        self.assertEqual(sorted(n for n in names if n != 'x'), sorted('f%d' % i for i in range(depth)))
+        self.assertLessEqual(deepest, 33)
+
     def test_semantic_tokens(self):
         data = self.client.request('textDocument/semanticTokens/full', {'textDocument': {'uri': URI}})['data']
         types = self.legend['tokenTypes']
