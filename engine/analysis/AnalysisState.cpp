@@ -23,10 +23,15 @@ void SourceIndex::build(std::string_view source) {
     characters_ = pos;
 }
 
+// Between two checkpoints as many bytes as characters means one byte each: no walk needed.
 size_t SourceIndex::byteOffset(uint32_t pos) const {
     if (pos >= characters_) return source_.size();
-    size_t b = checkpoints_[pos / STEP];
-    for (uint32_t i = pos / STEP * STEP; i < pos; ++i) b = Utf8::nextChar(source_, b);
+    uint32_t checkpoint = pos / STEP;
+    size_t b = checkpoints_[checkpoint];
+    size_t nextByte = checkpoint + 1 < checkpoints_.size() ? checkpoints_[checkpoint + 1] : source_.size();
+    uint32_t nextPos = std::min(characters_, (checkpoint + 1) * STEP);
+    if (nextByte - b == nextPos - checkpoint * STEP) return b + (pos - checkpoint * STEP);
+    for (uint32_t i = checkpoint * STEP; i < pos; ++i) b = Utf8::nextChar(source_, b);
     return b;
 }
 

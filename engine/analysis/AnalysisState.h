@@ -67,6 +67,7 @@ struct LibraryFunction {
 struct LibraryConstant {
     std::string name;
     TypeCode type = Type::Real;
+    std::string description;
 };
 
 // A name in the source that refers to a symbol.

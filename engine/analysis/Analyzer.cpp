@@ -20,11 +20,11 @@ void copyLibrary(const EngineRegistry& registry, AnalysisState& state) {
     state.library.reserve(functions.size());
     for (size_t i = 0; i < functions.size(); ++i) {
         const BuiltinFunction& function = functions[i];
-        state.library.push_back({function.name, function.returnType, function.argTypes, registry.descriptionOf(i),
+        state.library.push_back({function.name, function.returnType, function.argTypes, function.description,
                                  i >= registry.firstHostFunction});
     }
     for (const BuiltinConstant& constant : registry.builtins.constants())
-        state.constants.push_back({constant.name, constant.value.type});
+        state.constants.push_back({constant.name, constant.value.type, constant.description});
 }
 
 // What the analysis found, in the order the stages found it.

@@ -81,7 +81,8 @@ void addLibraryNames(const AnalysisState& state, std::string_view prefix, std::v
     }
     for (const LibraryConstant& constant : state.constants)
         if (constant.name.starts_with(prefix))
-            out.push_back({constant.name, CompletionKind::Constant, std::string(typeText(static_cast<ValueType>(constant.type))), {}});
+            out.push_back({constant.name, CompletionKind::Constant,
+                           std::string(typeText(static_cast<ValueType>(constant.type))), constant.description});
 }
 
 void addWords(std::string_view prefix, std::vector<Completion>& out) {

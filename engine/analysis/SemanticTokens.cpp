@@ -10,6 +10,9 @@ namespace {
 
 void listOccurrences(AnalysisState& state) {
     std::vector<Occurrence>& occurrences = state.occurrences;
+    size_t count = 0;
+    for (const Symbol& symbol : state.symbols) count += 1 + symbol.references.size();
+    occurrences.reserve(count);
     for (size_t i = 0; i < state.symbols.size(); ++i) {
         const Symbol& symbol = state.symbols[i];
         auto index = static_cast<uint32_t>(i);

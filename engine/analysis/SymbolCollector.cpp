@@ -115,6 +115,7 @@ void SymbolCollector::constantUsed(std::string_view name, SourcePosition at) {
         symbol.name = std::string(name);
         symbol.kind = SymbolKind::Constant;
         symbol.type = static_cast<ValueType>(constant->type);
+        symbol.description = constant->description;
         entry = constantSymbols_.emplace(std::string(name), static_cast<uint32_t>(library_.size())).first;
         library_.push_back(std::move(symbol));
     }

@@ -28,9 +28,8 @@ void Engine::addHostFunction(std::string name, HostFunctions::Handler handler, v
     argTypes.reserve(parameters.size());
     for (ValueType type : parameters) argTypes.push_back(static_cast<TypeCode>(type));
     registry_->builtins.addFunction(std::move(name), NativeHandler{handler, callable}, static_cast<TypeCode>(result),
-                                    std::move(argTypes));
+                                    std::move(argTypes), std::move(description));
     registry_->callables.push_back(std::move(owner));
-    registry_->hostDescriptions.push_back(std::move(description));
 }
 
 Result<Script> Engine::compile(std::string_view source) const {
@@ -72,7 +71,7 @@ std::vector<FunctionDescription> Engine::hostFunctions() const {
         host.name = function.name;
         host.result = static_cast<ValueType>(function.returnType);
         for (TypeCode type : function.argTypes) host.parameters.push_back(static_cast<ValueType>(type));
-        host.description = registry_->descriptionOf(i);
+        host.description = function.description;
     }
     return hosts;
 }
@@ -109,9 +108,8 @@ void Engine::declareFunction(const FunctionDescription& function) {
     }
     if (!valid) throw std::invalid_argument(INVALID_DECLARATION);
     registry_->builtins.addFunction(function.name, NativeHandler{&failNotProvided, nullptr},
-                                    static_cast<TypeCode>(function.result), std::move(argTypes));
+                                    static_cast<TypeCode>(function.result), std::move(argTypes), function.description);
     registry_->callables.emplace_back();
-    registry_->hostDescriptions.push_back(function.description);
 }
 
 const std::string& Script::source() const { return compiled_->program.source; }

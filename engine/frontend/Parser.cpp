@@ -511,6 +511,7 @@ void Parser::recover(const Token& token, const ParseErrorException& error, std::
         try {
             dispatch(brace);
         } catch (const ParseErrorException& again) {
+            if (tokens.failed()) throw;
             note(errors, again);
         }
         return;

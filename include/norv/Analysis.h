@@ -114,7 +114,11 @@ struct AnalysisState;
 class Analysis {
 public:
     const std::string& source() const;
-    // Every error in source order, the first exactly compile's; empty for a script that compiles.
+    // Every error, empty for a script that compiles. The first is exactly compile's error (which
+    // may lie after others: the checker checks a block's functions before its statements); the
+    // rest follow in source order. Errors of one kind hide those of the later stages, as in
+    // compile: lexical errors anywhere come alone, and syntax errors hide type errors. A name
+    // that is not declared is reported once per function.
     const std::vector<Diagnostic>& diagnostics() const;
     // The script's declarations, then the built-ins, host functions and constants it uses.
     const std::vector<Symbol>& symbols() const;

@@ -133,6 +133,9 @@ TEST(AnalysisTest, AnswersDefinitionReferencesAndHoverAtAPosition) {
 
     EXPECT_EQ(analysis.hover(at(FIXTURE, "print")), "function void print(string)\nWrites the text and a line break.");
     EXPECT_FALSE(analysis.definition(at(FIXTURE, "print")));
+    std::string builtin = analysis.hover(at(FIXTURE, "to_string"));
+    EXPECT_TRUE(builtin.starts_with("function string to_string(real)\n")) << builtin;
+    EXPECT_GT(builtin.size(), std::string_view("function string to_string(real)\n").size() + 10);
     EXPECT_EQ(analysis.hover(at(FIXTURE, "done")), "");
     EXPECT_FALSE(analysis.symbolAt(at(FIXTURE, "= add", 1)));
 }
