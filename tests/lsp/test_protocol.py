@@ -337,7 +337,9 @@ class Features(unittest.TestCase):
         on_call = self.ask('textDocument/hover', 5, 9)
         self.assertIn('real square(real x)', on_call['contents']['value'])
         self.assertEqual(on_call['range'], self.span(5, 8, 14))
-        self.assertIn('max(real, real)', self.ask('textDocument/hover', 9, 17)['contents']['value'])
+        on_builtin = self.ask('textDocument/hover', 9, 17)['contents']['value'].splitlines()
+        self.assertIn('max(real, real)', on_builtin[0])
+        self.assertEqual(len(on_builtin), 2, 'a built-in comes with its one-line description')
         on_host_function = self.ask('textDocument/hover', 8, 2)['contents']['value']
         self.assertIn('void print(string)', on_host_function)
         self.assertIn('Writes the text', on_host_function)
@@ -354,6 +356,7 @@ class Features(unittest.TestCase):
         self.assertIn('square', everything)
         self.assertEqual(everything['square']['kind'], 3)
         self.assertIn('to_string_best', everything)
+        self.assertTrue(everything['to_string_best']['documentation']['value'])
         self.assertIn('Writes the text', everything['print']['documentation']['value'])
         self.assertEqual(everything['while']['kind'], 14)
 
@@ -361,6 +364,7 @@ class Features(unittest.TestCase):
         help = self.ask('textDocument/signatureHelp', 9, 27)  # after "max(total, "
         active = help['signatures'][help['activeSignature']]
         self.assertIn('max', active['label'])
+        self.assertTrue(active['documentation']['value'])
         self.assertEqual(help['activeParameter'], 1)
         start, end = active['parameters'][1]['label']
         self.assertEqual(active['label'][start:end].split()[0], 'real')
