@@ -6,6 +6,7 @@ import glob
 import itertools
 import json
 import os
+import random
 import sys
 import tempfile
 import time
@@ -515,6 +516,61 @@ class GoldenScripts(unittest.TestCase):
             lines = self.lines_of(texts.pop(published['uri']))
             for diagnostic in published['diagnostics']:
                 self.check_range(lines, diagnostic['range'], published['uri'])
+        self.assertEqual(client.stop(), 0)
+
+
+class RandomEdits(unittest.TestCase):
+    """Random incremental edits, with characters outside the basic plane and every kind of line
+    break, keep the server's copy equal to the client's: the edited document then reads exactly as
+    the same text opened afresh."""
+
+    INSERTS = ['x', ' ', '\n', '\r\n', '\r', 'é', '\U0001F600', '"', '{', '}', ';', '/*', '*/', '//', 'real q;',
+               '(', ')', '\U0001F600é\r\n']
+
+    @staticmethod
+    def line_starts(text):
+        starts = [0]
+        for index, char in enumerate(text):
+            if char == '\n' or (char == '\r' and text[index + 1:index + 2] != '\n'):
+                starts.append(index + 1)
+        return starts
+
+    def random_place(self, rng, text):
+        """A place between two characters, as an index and as a protocol position in UTF-16."""
+        index = rng.randint(0, len(text))
+        while index > 0 and text[index - 1] == '\r' and text[index:index + 1] == '\n':
+            index -= 1  # not between the two characters of one line break
+        starts = self.line_starts(text)
+        line = bisect.bisect_right(starts, index) - 1
+        return index, {'line': line, 'character': units(text[starts[line]:index], 'utf-16')}
+
+    def test_edited_documents_read_as_their_text_opened_afresh(self):
+        rng = random.Random(28)
+        client = LspClient(SERVER)
+        client.initialize()
+        paths = sorted(glob.glob(os.path.join(GoldenScripts.SCRIPTS, '*', '*.norv')))
+        for n, path in enumerate(rng.sample(paths, 25)):
+            with open(path, encoding='utf-8', errors='replace') as handle:
+                text = handle.read()
+            edited, fresh = 'file:///edited/%d.norv' % n, 'file:///fresh/%d.norv' % n
+            client.open(edited, text)
+            for version in range(2, 12):
+                changes = []
+                for _ in range(rng.randint(1, 4)):
+                    (a, start), (b, end) = sorted([self.random_place(rng, text), self.random_place(rng, text)],
+                                                  key=lambda place: place[0])
+                    insert = rng.choice(self.INSERTS) if rng.random() < 0.7 else ''
+                    changes.append({'range': {'start': start, 'end': end}, 'text': insert})
+                    text = text[:a] + insert + text[b:]
+                client.notify('textDocument/didChange', {'textDocument': {'uri': edited, 'version': version},
+                                                         'contentChanges': changes})
+            client.open(fresh, text)
+            tokens = [client.request('textDocument/semanticTokens/full', {'textDocument': {'uri': uri}})
+                      for uri in (edited, fresh)]
+            self.assertEqual(tokens[0], tokens[1], path)
+            symbols = [client.request('textDocument/documentSymbol', {'textDocument': {'uri': uri}})
+                       for uri in (edited, fresh)]
+            self.assertEqual(symbols[0], symbols[1], path)
         self.assertEqual(client.stop(), 0)
 
 
