@@ -1,6 +1,8 @@
 #include "lsp/Handlers.h"
 #include "lsp/Protocol.h"
 
+#include <algorithm>
+
 #ifndef NORV_VERSION
 #define NORV_VERSION "0"
 #endif
@@ -15,14 +17,10 @@ constexpr const char* PARAMS_NOT_OBJECT = "The initialize params must be an obje
 // UTF-8 when the client offers it (no conversion of columns on either side), else the
 // protocol's default, UTF-16.
 PositionEncoding chooseEncoding(const Json& params) {
-    const Json* offered = nullptr;
-    if (params.contains("capabilities") && params["capabilities"].contains("general") &&
-        params["capabilities"]["general"].contains("positionEncodings"))
-        offered = &params["capabilities"]["general"]["positionEncodings"];
-    if (offered && offered->is_array())
-        for (const Json& name : *offered)
-            if (name == "utf-8") return PositionEncoding::Utf8;
-    return PositionEncoding::Utf16;
+    static const Json::json_pointer OFFERED("/capabilities/general/positionEncodings");
+    Json offered = params.value(OFFERED, Json::array());
+    bool utf8 = offered.is_array() && std::find(offered.begin(), offered.end(), "utf-8") != offered.end();
+    return utf8 ? PositionEncoding::Utf8 : PositionEncoding::Utf16;
 }
 
 Json capabilities(PositionEncoding encoding) {
