@@ -146,8 +146,16 @@ void Server::publishDueDiagnostics() {
     flushOutbox();
 }
 
+// A reply too large to write out in memory becomes an error reply, so the request is still answered.
 void Server::send(const Json& message) {
-    if (!writerFailed_ && !writer_.write(serialize(message))) writerFailed_ = true;
+    std::string text;
+    try {
+        text = serialize(message);
+    } catch (const std::bad_alloc&) {
+        if (!message.contains("id")) return;
+        text = serialize(errorResponse(message["id"], ErrorCode::InternalError, OUT_OF_MEMORY));
+    }
+    if (!writerFailed_ && !writer_.write(text)) writerFailed_ = true;
 }
 
 void Server::flushOutbox() {
