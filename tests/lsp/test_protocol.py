@@ -7,6 +7,7 @@ import itertools
 import json
 import os
 import random
+import subprocess
 import sys
 import tempfile
 import time
@@ -297,6 +298,13 @@ class HostFunctions(unittest.TestCase):
                 client.wait()
         client = LspClient(SERVER, ['--host-functions', '/nonexistent/host.json'])
         self.assertEqual(client.wait(), 66)
+
+    def test_command_line(self):
+        for args, status, text in [(['--help'], 0, b'Usage: norv-lsp'), (['--stdio', '--help'], 0, b'Usage'),
+                                   (['--host-functions'], 64, b'incomplete option'), (['-x'], 64, b'Usage')]:
+            result = subprocess.run([SERVER, *args], capture_output=True, timeout=10)
+            self.assertEqual(result.returncode, status, args)
+            self.assertIn(text, result.stdout + result.stderr)
 
 
 class Features(unittest.TestCase):
