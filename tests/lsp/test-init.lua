@@ -33,6 +33,16 @@ local function step(name, body)
   if not ok then check(false, name .. ': ' .. tostring(problem)) end
 end
 
+-- The server's own words for what the client shows: the published diagnostics and the
+-- definition that the jump follows.
+for _, method in ipairs({ 'textDocument/publishDiagnostics', 'textDocument/definition' }) do
+  local show = vim.lsp.handlers[method]
+  vim.lsp.handlers[method] = function(err, result, ctx, config)
+    record('<-- ' .. method .. ' ' .. vim.fn.json_encode(result or err or vim.NIL))
+    return show(err, result, ctx, config)
+  end
+end
+
 vim.cmd('edit ' .. vim.fn.fnameescape(script))
 local buffer = vim.api.nvim_get_current_buf()
 local client_id = vim.lsp.start_client({
@@ -52,7 +62,7 @@ local function request(method, line, column, extra)
   record('--> ' .. method .. ' ' .. vim.fn.json_encode(params))
   local replies = vim.lsp.buf_request_sync(buffer, method, params, TIMEOUT) or {}
   local reply = replies[client_id] or {}
-  record('<-- ' .. vim.fn.json_encode(reply.result or reply.err or vim.NIL))
+  record('<-- ' .. method .. ' ' .. vim.fn.json_encode(reply.result or reply.err or vim.NIL))
   return reply.result
 end
 
