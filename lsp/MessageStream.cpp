@@ -6,6 +6,7 @@
 #include <charconv>
 #include <optional>
 #include <poll.h>
+#include <utility>
 #include <unistd.h>
 
 namespace Norv::Lsp {
@@ -86,6 +87,7 @@ bool MessageReader::skipBody(size_t length) {
 }
 
 MessageReader::Result MessageReader::read() {
+    if (unreadBody_ > 0 && !skipBody(std::exchange(unreadBody_, 0))) return {Status::End, {}, {}};
     std::optional<size_t> length;
     const char* problem = nullptr;
     std::string line;
@@ -113,7 +115,7 @@ MessageReader::Result MessageReader::read() {
     }
     if (!length) return {Status::Malformed, {}, problem ? problem : MISSING_LENGTH};
     if (*length > MAX_MESSAGE_BYTES) {
-        if (!skipBody(*length)) return {Status::End, {}, {}};
+        unreadBody_ = *length;
         return {Status::Malformed, {}, TOO_LONG};
     }
     while (buffer_.size() - start_ < *length)

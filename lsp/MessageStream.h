@@ -24,7 +24,8 @@ public:
     explicit MessageReader(int fd) : fd_(fd) {}
 
     // Blocks until a whole message, a malformed one (its bytes are consumed, so reading goes on
-    // with the next header), or the end of input.
+    // with the next header), or the end of input. A body too long to keep is reported at once
+    // and skipped unread by the next call.
     Result read();
     // Whether bytes wait in the reader's own buffer, which a wait on the descriptor cannot see.
     bool hasBufferedInput() const { return start_ < buffer_.size(); }
@@ -41,6 +42,7 @@ private:
     int fd_;
     std::string buffer_;
     size_t start_ = 0;
+    size_t unreadBody_ = 0;
 };
 
 class MessageWriter {

@@ -130,6 +130,16 @@ class MalformedInput(unittest.TestCase):
                 self.assertEqual(reply['id'], expected_id, name)
         self.assert_still_serving()
 
+    def test_a_message_too_long_is_refused_at_once_and_skipped(self):
+        length = 64 * 1024 * 1024 + 1
+        self.client.send_raw(b'Content-Length: %d\r\n\r\n' % length)
+        self.assertEqual(self.client.next_message()['error']['code'], PARSE_ERROR)
+        chunk = b' ' * (1024 * 1024)
+        for _ in range(64):
+            self.client.send_raw(chunk)
+        self.client.send_raw(b'}')
+        self.assert_still_serving()
+
     def test_deeply_nested_json_is_answered(self):
         nested = b'[' * 1000000 + b']' * 1000000
         for body, code in [(nested, INVALID_REQUEST),
