@@ -6,8 +6,8 @@
 #include <string_view>
 
 // Reads messages, answers each through the method table, and publishes diagnostics once a
-// document has been quiet for a moment. One thread does everything: an analysis runs when a
-// request needs it or when a document's pause has passed, never while a message waits half read.
+// document has been quiet for a moment. One thread does everything, between messages: a
+// document is analysed when a request needs it or once its pause has passed, once per version.
 namespace Norv::Lsp {
 
 class Server {
