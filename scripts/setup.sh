@@ -3,12 +3,12 @@
 # Usage: scripts/setup.sh [app] [test]
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config python3 libgtest-dev libbenchmark-dev)
+packages=(cmake ninja-build g++ pkg-config python3 libgtest-dev libbenchmark-dev nlohmann-json3-dev)
 for role in "$@"; do
   case "$role" in
     app) packages+=(libwxgtk3.2-dev libgtk-3-dev fonts-liberation) ;;
     test) packages+=(libwxgtk3.2-dev libgtk-3-dev fonts-liberation xvfb xauth imagemagick locales
-                     clang libclang-rt-14-dev) ;;
+                     clang libclang-rt-14-dev neovim) ;;
   esac
 done
 
