@@ -53,10 +53,19 @@ CodeEditor::CodeEditor(wxWindow* parent) : wxStyledTextCtrl(parent, wxID_ANY) {
     SetCaretLineVisible(true);
     SetCaretLineBackground(CURRENT_LINE);
     SetMouseDwellTime(500);
+    SetScrollWidth(1);  // grows with the longest line shown
+    SetScrollWidthTracking(true);
     setUpStyles();
     setUpMargins();
     Bind(wxEVT_STC_UPDATEUI, &CodeEditor::onUpdateUi, this);
     Bind(wxEVT_STC_CHARADDED, &CodeEditor::onCharAdded, this);
+    Bind(wxEVT_KEY_DOWN, &CodeEditor::onKeyDown, this);
+}
+
+// The toolkit cannot take Ctrl+/ as a menu shortcut, so the editor answers it itself.
+void CodeEditor::onKeyDown(wxKeyEvent& event) {
+    if (event.GetModifiers() == wxMOD_CONTROL && event.GetKeyCode() == '/') return toggleComment();
+    event.Skip();
 }
 
 void CodeEditor::setUpStyles() {
@@ -164,6 +173,7 @@ bool CodeEditor::goToNextError() {
 }
 
 void CodeEditor::toggleComment() {
+    const bool selected = GetSelectionStart() != GetSelectionEnd();
     const int first = LineFromPosition(GetSelectionStart());
     int last = LineFromPosition(GetSelectionEnd());
     // A selection ending at the start of a line does not take that line in.
@@ -189,6 +199,8 @@ void CodeEditor::toggleComment() {
         }
     }
     EndUndoAction();
+    // The lines stay selected, so that the same keys toggle them back.
+    if (selected) SetSelection(PositionFromLine(first), PositionFromLine(last + 1));
 }
 
 void CodeEditor::goToLine(int line) {

@@ -50,6 +50,7 @@ private:
     void setUpMargins();
     void onUpdateUi(wxStyledTextEvent& event);
     void onCharAdded(wxStyledTextEvent& event);
+    void onKeyDown(wxKeyEvent& event);
     void indentNewLine(int line);
     void outdentClosingBrace(int line);
     int nextErrorFrom(int position);

@@ -17,6 +17,8 @@ OutputConsole::OutputConsole(wxWindow* parent, LinkHandler onLink_)
     SetReadOnly(true);
     SetUndoCollection(false);
     SetCaretLineVisible(false);
+    SetScrollWidth(1);  // grows with the longest line shown
+    SetScrollWidthTracking(true);
     Bind(wxEVT_STC_HOTSPOT_CLICK, &OutputConsole::onHotspotClick, this);
 }
 
