@@ -9,7 +9,6 @@ constexpr const char* WRONG_ARGUMENT_COUNT = "Wrong number of arguments.";
 constexpr const char* BRANCH_TYPES_DIFFER =
     "Wrong type of arguments: the second and third argument should have the same type.";
 constexpr const char* WRONG_NUMBER_OR_TYPE = "Wrong number or type of arguments.";
-constexpr const char* UNKNOWN_FUNCTION = "Unknown function.";
 constexpr const char* VOID_IN_EXPRESSION =
     "Function can't be used in an expression, the return type is \"void\".";
 
@@ -44,11 +43,13 @@ TypeCode generateCall(CodeGenerator& generator, AbstractSyntaxTree_Node_Function
         argTypes.push_back(generateArgument(generator, *argument));
     int32_t script = generator.findScriptFunction(generator.tree.nameOf(call), argTypes);
     if (script < CodeGenerator::WRONG_ARGUMENTS) {
+        if (generator.observer) generator.observer->functionUsed(script, call.position());
         generator.emitOperand(OpCode::CallFunction, script, call.position());
         return generator.functionRecords[script].returnType;
     }
     int32_t builtin = generator.findBuiltinFunction(generator.tree.nameOf(call), argTypes);
     if (builtin < CodeGenerator::WRONG_ARGUMENTS) {
+        if (generator.observer) generator.observer->builtinUsed(builtin, call.position());
         const FunctionSignature& signature = generator.builtinFunctions[builtin];
         generator.emitCallNative(signature.returnType, signature.nativeIndex, call.position());
         return signature.returnType;

@@ -14,8 +14,6 @@ namespace Norv {
 
 namespace {
 
-constexpr const char* NESTED_TOO_DEEPLY = "Program is nested too deeply.";
-
 // Code grows by doubling from this size, so a short script takes one small buffer.
 constexpr size_t FIRST_CODE_BYTES = 4096;
 
@@ -93,6 +91,7 @@ void CodeGenerator::declareVariable(std::string_view name, TypeCode type, bool e
     scope.push_back({name, type, slot, currentFunction, -1});
     scope.back().shadowed = innermostVariable.put(static_cast<int32_t>(scope.size() - 1));
     if (emitClear) emitVariable(clearOp(type), scope.back(), at);
+    if (observer) observer->variableDeclared(static_cast<int32_t>(scope.size() - 1), type, at, !emitClear, currentFunction);
     function.liveCount[type] = slot + 1;
     if (function.peakCount[type] < slot + 1) function.peakCount[type] = slot + 1;
 }

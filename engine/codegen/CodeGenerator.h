@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/codegen/CheckObserver.h"
 #include "engine/codegen/SignatureIndex.h"
 #include "engine/core/Diagnostics.h"
 #include "engine/core/Program.h"
@@ -23,6 +24,10 @@ class AbstractSyntaxTree_Node_BinaryOperator;
 
 // Raised both by the statements with a condition and by iif.
 inline constexpr const char* CONDITION_NOT_REAL = "Condition type is not \"real\".";
+inline constexpr const char* NESTED_TOO_DEEPLY = "Program is nested too deeply.";
+// A name that nothing in scope declares; tools report each once per function.
+inline constexpr const char* UNKNOWN_VARIABLE = "Unknown variable.";
+inline constexpr const char* UNKNOWN_FUNCTION = "Unknown function.";
 
 // A built-in operator as the generator sees it: its signature and the index of its handler.
 struct OperatorRecord {
@@ -185,6 +190,9 @@ public:
     int nesting = 0;  // generation calls in progress, bounded by MAX_NESTING
     const char* stackLimit = nullptr;  // the lowest stack address generation may reach
     SourcePosition building;  // the node being generated, where running out of memory is reported
+    // Told of every declaration, use and error when a tool reads the script; null when
+    // compiling.
+    CheckObserver* observer = nullptr;
     // The operators of left-associated chains being generated (a + b + c), outermost first
     // within each chain: a chain is generated in a loop, not one recursion per operator.
     std::vector<OperatorChainLink> operatorChain;

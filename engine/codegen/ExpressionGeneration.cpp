@@ -7,7 +7,6 @@ namespace Norv {
 namespace {
 
 constexpr const char* INVALID_ASSIGNMENT = "Invalid assignment.";
-constexpr const char* UNKNOWN_VARIABLE = "Unknown variable.";
 constexpr const char* WRONG_DEPTH =
     "Invalid assignment: this variable isn't an array or doesn't have the correct depth.";
 constexpr const char* WRONG_ASSIGNMENT_TYPE = "Wrong assignment type.";
@@ -22,6 +21,7 @@ constexpr const char* WRONG_OPERAND_TYPES = "Wrong operand types.";
 const VariableRecord& targetVariable(CodeGenerator& generator, const AbstractSyntaxTree_Node_Variable& node) {
     int32_t found = generator.findVariable(generator.tree.nameOf(node));
     if (found == CodeGenerator::NOT_FOUND) throw ParseErrorException(UNKNOWN_VARIABLE, node.position());
+    if (generator.observer) generator.observer->variableUsed(found, node.position());
     return generator.scope[found];
 }
 
@@ -72,6 +72,7 @@ void AbstractSyntaxTree_Node_String::generate(CodeGenerator& generator, TypeCode
 void AbstractSyntaxTree_Node_Variable::generate(CodeGenerator& generator, TypeCode* resultType) {
     std::string_view name = generator.tree.nameOf(*this);
     if (int32_t found = generator.findVariable(name); found != CodeGenerator::NOT_FOUND) {
+        if (generator.observer) generator.observer->variableUsed(found, position());
         if (!resultType) return;
         const VariableRecord& variable = generator.scope[found];
         generator.emitVariable(loadOp(variable.type), variable, position());
@@ -80,6 +81,7 @@ void AbstractSyntaxTree_Node_Variable::generate(CodeGenerator& generator, TypeCo
     }
     const TaggedValue* constant = generator.builtins.findConstant(name);
     if (!constant) throw ParseErrorException(UNKNOWN_VARIABLE, position());
+    if (generator.observer) generator.observer->constantUsed(name, position());
     if (!resultType) return;
     generator.emitConstant(*constant, position());
     *resultType = constant->type;

@@ -9,18 +9,49 @@ namespace {
 
 constexpr const char* WRONG_RETURN_TYPE = "Wrong return type.";
 
+// With an observer, an error in `node` is handed over and generation goes on after it. Being
+// nested too deeply still ends everything: it may strike where a block's scope is half open.
+bool generateTolerantly(CodeGenerator& generator, AbstractSyntaxTree_Node& node, TypeCode* resultType) {
+    size_t chain = generator.operatorChain.size();
+    try {
+        node.generate(generator, resultType);
+        return true;
+    } catch (const ParseErrorException& error) {
+        if (error.message == NESTED_TOO_DEEPLY) throw;
+        generator.operatorChain.resize(chain, {});
+        generator.observer->errorFound(error, generator.currentFunction);
+        return false;
+    }
+}
+
+// A statement, or an expression evaluated for its effects (a for clause).
+void generateStatement(CodeGenerator& generator, AbstractSyntaxTree_Node& node) {
+    if (generator.observer)
+        generateTolerantly(generator, node, nullptr);
+    else
+        node.generate(generator, nullptr);
+}
+
+// A condition with an error of its own is not reported again as not real.
 void generateCondition(CodeGenerator& generator, AbstractSyntaxTree_Node_Expression& condition,
                        const AbstractSyntaxTree_Node& statement) {
     TypeCode type = Type::Void;
-    condition.generate(generator, &type);
-    if (type != Type::Real) throw ParseErrorException(CONDITION_NOT_REAL, statement.position());
+    if (!generator.observer) {
+        condition.generate(generator, &type);
+    } else if (!generateTolerantly(generator, condition, &type)) {
+        return;
+    }
+    if (type == Type::Real) return;
+    ParseErrorException error(CONDITION_NOT_REAL, statement.position());
+    if (!generator.observer) throw error;
+    generator.observer->errorFound(error, generator.currentFunction);
 }
 
 // Whether generation gives the tree's storage back behind it while generating `block`: only
 // the script's top-level block, whose functions and then statements are generated in the
 // order they were parsed.
 bool releasesBehind(const CodeGenerator& generator, const AbstractSyntaxTree_Node_Block& block) {
-    return &block == generator.tree.root->body && earlyTreeReleaseWanted();
+    return &block == generator.tree.root->body && !generator.tree.keepWhole && earlyTreeReleaseWanted();
 }
 
 // Declares every function of a block before compiling any, so that they can call themselves,
@@ -34,6 +65,9 @@ void generateLocalFunctions(CodeGenerator& generator, const AbstractSyntaxTree_N
         argTypes.reserve(function->arguments.size());
         for (const VariableDeclaration& argument : function->arguments) argTypes.push_back(argument.type);
         generator.declareFunction(function->name, function->returnType, std::move(argTypes));
+        if (generator.observer)
+            generator.observer->functionDeclared(static_cast<int32_t>(generator.functionRecords.size() - 1), *function,
+                                                 generator.currentFunction);
     }
     int32_t enclosing = generator.currentFunction;
     bool release = releasesBehind(generator, block);
@@ -72,7 +106,7 @@ void AbstractSyntaxTree_Node_Block::generate(CodeGenerator& generator, TypeCode*
     bool release = releasesBehind(generator, *this);
     Batch& batch = generator.tree.batch;
     for (AbstractSyntaxTree_Node* statement : statements) {
-        statement->generate(generator, nullptr);
+        generateStatement(generator, *statement);
         if (release) batch.releaseBefore(batch.markOf(statement));
     }
     // The script's own block is the last one generated, and the lookups are released whole
@@ -129,7 +163,7 @@ void AbstractSyntaxTree_Node_WhileLoop::generate(CodeGenerator& generator, TypeC
 // when there is one.
 void AbstractSyntaxTree_Node_ForLoop::generate(CodeGenerator& generator, TypeCode*) {
     NestingGuard guard(generator, *this);
-    if (init) init->generate(generator, nullptr);
+    if (init) generateStatement(generator, *init);
     int32_t start = generator.codePosition();
     int32_t toEnd = 0;
     if (condition) {
@@ -138,7 +172,7 @@ void AbstractSyntaxTree_Node_ForLoop::generate(CodeGenerator& generator, TypeCod
     }
     body->generate(generator, nullptr);
     int32_t incrementStart = generator.codePosition();
-    if (increment) increment->generate(generator, nullptr);
+    if (increment) generateStatement(generator, *increment);
     generator.patchJump(generator.emitJump(OpCode::Jump, position()), start);
     if (condition) generator.patchJump(toEnd, generator.codePosition());
     patchLoopExits(generator, *this, increment ? incrementStart : start);

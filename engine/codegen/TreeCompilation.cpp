@@ -103,12 +103,14 @@ void runOnLargeStack(const StackWork& work, const char* callerLowest) {
 
 // A caller whose stack has room for the deepest generation (a main thread's usual 8 MiB has)
 // runs `work` itself: starting a thread, with its stack and its allocator arena, costs more
-// than compiling a short script.
-void runWithDeepStack(const StackWork& work) {
+// than compiling a short script. Generation that goes on after errors takes more stack for each
+// level than that room allows for, so it always has a thread of its own, where it reaches the
+// same nesting limit as compiling.
+void runWithDeepStack(const StackWork& work, bool tolerant) {
     const char* lowest = lowestStackAddress();
     auto* here = static_cast<const char*>(__builtin_frame_address(0));
     bool roomHere = lowest != nullptr && here > lowest && static_cast<size_t>(here - lowest) >= DEEPEST_GENERATION_BYTES;
-    if (roomHere && callerStackWanted()) return work(lowest);
+    if (roomHere && callerStackWanted() && !tolerant) return work(lowest);
     runOnLargeStack(work, lowest);
 }
 
@@ -130,8 +132,9 @@ void appendHandlers(const Builtins& builtins, Program& program) {
 
 }  // namespace
 
-void compileTree(const Builtins& builtins, SyntaxTree& tree, Program& program) {
+void compileTree(const Builtins& builtins, SyntaxTree& tree, Program& program, CheckObserver* observer) {
     CodeGenerator generator(builtins, tree, program);
+    generator.observer = observer;
     registerBuiltins(builtins, generator);
     runWithDeepStack([&](const char* lowestStack) {
         generator.limitStackUse(lowestStack);
@@ -140,7 +143,7 @@ void compileTree(const Builtins& builtins, SyntaxTree& tree, Program& program) {
         } catch (const std::bad_alloc&) {
             throw ParseErrorException(OUT_OF_MEMORY, generator.building);
         }
-    });
+    }, observer != nullptr);
     appendHandlers(builtins, program);
 }
 

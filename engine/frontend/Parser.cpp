@@ -452,3 +452,121 @@ bool Parser::elseFollows() const {
 }
 
 }  // namespace Norv
+
+namespace Norv {
+
+namespace {
+
+bool sameError(const ParseErrorException& a, const ParseErrorException& b) {
+    return a.pos == b.pos && a.length == b.length;
+}
+
+void note(std::vector<ParseErrorException>& errors, const ParseErrorException& error) {
+    if (errors.empty() || !sameError(errors.back(), error)) errors.push_back(error);
+}
+
+}  // namespace
+
+void Parser::parseAll(std::vector<ParseErrorException>& errors) {
+    try {
+        start();
+        while (tokens.hasMore()) {
+            Token token = tokens.next();
+            current_ = token.position();
+            try {
+                dispatch(token);
+            } catch (const ParseErrorException& error) {
+                if (tokens.failed()) throw;
+                note(errors, error);
+                recover(token, error, errors);
+            }
+        }
+    } catch (const ParseErrorException&) {
+        if (!tokens.failed()) throw;
+    } catch (const std::bad_alloc&) {
+        throw ParseErrorException(OUT_OF_MEMORY, current_);
+    }
+    operatorStack.clear();
+    operandStack.clear();
+    closeOpenContexts(errors);
+}
+
+// The first byte of the token at character `pos`.
+char Parser::characterAt(uint32_t pos) const { return pos < tokens.textLength ? *tokens.starts.at(pos) : '\0'; }
+
+// Drops the expression and the statement headers being read. A brace that the error was
+// reported at still opens or closes its block, so that the blocks around stay paired; after
+// any other error the rest of the statement is skipped, unless the error was at its ";".
+void Parser::recover(const Token& token, const ParseErrorException& error, std::vector<ParseErrorException>& errors) {
+    operatorStack.clear();
+    operandStack.clear();
+    expressionState = StatementStart;
+    dropUnfinishedHeaders();
+    char at = error.length == 1 ? characterAt(error.pos) : '\0';
+    if (at == '{' || at == '}') {
+        Token brace = token;
+        brace.kind = at == '{' ? TokenKind::OpenBrace : TokenKind::CloseBrace;
+        brace.pos = error.pos;
+        brace.length = 1;
+        try {
+            dispatch(brace);
+        } catch (const ParseErrorException& again) {
+            note(errors, again);
+        }
+        return;
+    }
+    if (at != ';') skipToStatement();
+}
+
+// An if, while or for whose header is unfinished, and a return without its ";", have nothing
+// worth keeping: they are dropped with what their blocks collected.
+void Parser::dropUnfinishedHeaders() {
+    while (contexts.size() > 1) {
+        const StatementContext& context = top();
+        bool header = context.kind == ContextKind::Return || context.phase == IfCondition ||
+                      context.phase == WhileCondition || context.phase == ForInit ||
+                      context.phase == ForCondition || context.phase == ForIncrement;
+        if (!header) return;
+        pendingVariables.resize(context.firstVariable);
+        pendingFunctions.resize(context.firstFunction);
+        pendingStatements.resize(context.firstStatement);
+        contexts.pop_back();
+    }
+}
+
+void Parser::skipToStatement() {
+    while (tokens.hasMore()) {
+        const Token& token = tokens.peek();
+        if (token.kind == TokenKind::Semicolon) {
+            tokens.next();
+            return;
+        }
+        if (token.kind == TokenKind::OpenBrace || token.kind == TokenKind::CloseBrace) return;
+        if (token.kind == TokenKind::Identifier && isKeyword(token.text) && token.text != "else") return;
+        tokens.next();
+    }
+}
+
+// At the end of the text: the errors finish() would raise, then every open statement is
+// closed and attached as if its block or body had ended.
+void Parser::closeOpenContexts(std::vector<ParseErrorException>& errors) {
+    SourcePosition end{tokens.textLength, 0};
+    if (expressionState != StatementStart && !tokens.failed())
+        note(errors, ParseErrorException(UNEXPECTED_END, end));
+    else if (contexts.size() != 1 && !tokens.failed())
+        note(errors, ParseErrorException(BRACES_MISMATCH, end));
+    expressionState = StatementStart;
+    dropUnfinishedHeaders();
+    while (contexts.size() > 1) {
+        StatementContext& context = top();
+        AbstractSyntaxTree_Node* node = context.kind == ContextKind::Function ? nullptr : context.node;
+        sealBlock(context);
+        contexts.pop_back();
+        if (node) pendingStatements.push_back(node);
+        dropUnfinishedHeaders();
+    }
+    sealBlock(contexts.front());
+    tree.root = static_cast<AbstractSyntaxTree_Node_LocalFunction*>(contexts.front().node);
+}
+
+}  // namespace Norv

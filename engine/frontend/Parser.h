@@ -20,6 +20,12 @@ public:
 
     // Fills the tree and sets its root; throws ParseErrorException at the first error.
     void parse();
+    // Reads the whole text however many errors it has, for tools. After an error the statement
+    // being read is dropped and reading resumes at the next statement, block brace or
+    // declaration; what is still open at the end is closed, so the tree is complete and can be
+    // checked. The errors go to `errors` in the order found, the first being the one parse()
+    // throws. Reading stops at a lexical error, which no token can be read past.
+    void parseAll(std::vector<ParseErrorException>& errors);
 
 private:
     struct OperatorEntry {
@@ -102,6 +108,13 @@ private:
     TypeCode readArraySuffixes(TypeCode base);
     void expectCloseBracket();
     void requireStatementStart(const Token& token) const;
+
+    // Recovery after an error (parseAll).
+    void recover(const Token& token, const ParseErrorException& error, std::vector<ParseErrorException>& errors);
+    void dropUnfinishedHeaders();
+    void skipToStatement();
+    void closeOpenContexts(std::vector<ParseErrorException>& errors);
+    char characterAt(uint32_t pos) const;
 
     // Expressions (ParserExpressions.cpp).
     void buildOperatorTable();

@@ -622,6 +622,9 @@ struct SyntaxTree {
     // The batch before this mark holds nothing of the top-level statements (only functions
     // and the root), so it can go once the functions are generated.
     Batch::Mark statementsStart = Batch::END;
+    // Keeps the whole tree until generation ends, for a tree whose parts may not lie in the
+    // order they are generated (one read past errors).
+    bool keepWhole = false;
 
     // The name of a variable, call or operator node, or of a declaration: the token where it
     // stands, which nodes do not store.

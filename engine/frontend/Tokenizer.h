@@ -65,6 +65,8 @@ public:
     // anywhere in the text is reported in preference to any other error, so a caller that
     // meets an error before the end calls this first.
     void checkRest();
+    // Whether a lexical error has been thrown: no token can be read past it.
+    bool failed() const { return failed_; }
 
     uint32_t textLength = 0;  // characters in the source: where end-of-text errors point
     // Contents of the string literals with escapes, which differ from their source text. A

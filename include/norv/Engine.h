@@ -64,9 +64,10 @@ public:
     // parameters are Norv types (double, std::string or std::string_view, std::vector of
     // double or std::string, or a vector of those), returning one of them or void. Overloads
     // by parameter types are allowed; a function with the name and parameter types of an
-    // earlier one (a built-in too) hides it. To fail the run, it throws ScriptError.
+    // earlier one (a built-in too) hides it. To fail the run, it throws ScriptError. The
+    // one-line description is what tools show for it (hostFunctions).
     template <class F>
-    void addFunction(std::string name, F function) {
+    void addFunction(std::string name, F function, std::string description = {}) {
         using Callable = std::decay_t<F>;
         using S = HostFunctions::Signature<Callable>;
         static_assert(HostFunctions::allNorvTypes<typename S::Result>(static_cast<typename S::Parameters*>(nullptr)),
@@ -75,7 +76,8 @@ public:
         void* callable = stored.get();
         addHostFunction(std::move(name), &HostFunctions::handle<Callable>, callable, std::move(stored),
                         valueTypeOf<typename S::Result>,
-                        HostFunctions::parameterTypes(static_cast<typename S::Parameters*>(nullptr)));
+                        HostFunctions::parameterTypes(static_cast<typename S::Parameters*>(nullptr)),
+                        std::move(description));
     }
 
     // The compiled script, or the first compile-time error. `source` is UTF-8. Compiling holds
@@ -104,12 +106,14 @@ public:
     // types written as the language writes them ("real[]"): what tools read to know a host.
     std::string hostFunctionsJson() const;
     // Makes a function known to scripts without providing it: for tools that check scripts
-    // written for another host (from its hostFunctionsJson). A call of it fails the run.
+    // written for another host (from its hostFunctionsJson). A call of it fails the run. A
+    // parameter of type void, or a type outside ValueType, throws std::invalid_argument.
     void declareFunction(const FunctionDescription& function);
 
 private:
     void addHostFunction(std::string name, HostFunctions::Handler handler, void* callable,
-                         std::shared_ptr<void> owner, ValueType result, std::vector<ValueType> parameters);
+                         std::shared_ptr<void> owner, ValueType result, std::vector<ValueType> parameters,
+                         std::string description);
 
     std::shared_ptr<EngineRegistry> registry_;
 };
