@@ -3,6 +3,7 @@
 #include "app/PaintThrottle.h"
 #include "app/TextConversion.h"
 #include "studio/CodeEditor.h"
+#include "studio/EditorAssistant.h"
 #include "studio/FindReplace.h"
 #include "studio/OutputConsole.h"
 #include "studio/ReferenceWindow.h"
@@ -76,10 +77,12 @@ StudioFrame::StudioFrame(const std::optional<std::filesystem::path>& start)
     const int widths[] = {-1, 90, 130};
     SetStatusWidths(3, widths);
     finder = std::make_unique<FindReplace>(*editor);
+    assistant = std::make_unique<EditorAssistant>(*editor, engine, [this] { showCaretStatus(); });
     bindCommands();
     restoreSettings(*this, *editor, recent);
     if (start) loadFile(*start);
     updateTitle();
+    assistant->analyseNow();
     editor->SetFocus();
 }
 
@@ -216,6 +219,7 @@ void StudioFrame::bindCommands() {
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { finder->showReplace(); }, wxID_REPLACE);
     Bind(wxEVT_MENU, &StudioFrame::onGoToLine, this, ID_GO_TO_LINE);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { editor->toggleComment(); }, ID_TOGGLE_COMMENT);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { assistant->complete(); }, ID_COMPLETE);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { if (!editor->goToNextError()) wxBell(); }, ID_NEXT_ERROR);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { editor->ZoomIn(); }, wxID_ZOOM_IN);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { editor->ZoomOut(); }, wxID_ZOOM_OUT);
@@ -261,6 +265,7 @@ bool StudioFrame::loadFile(const std::filesystem::path& path) {
         return false;
     }
     editor->loadText(read.text);
+    assistant->analyseNow();
     file = std::filesystem::absolute(path);
     recent.AddFileToHistory(nameOf(*file));
     updateTitle();
@@ -299,6 +304,7 @@ void StudioFrame::updateTitle() {
 void StudioFrame::onNew(wxCommandEvent&) {
     if (!confirmDiscard()) return;
     editor->loadText({});
+    assistant->analyseNow();
     file.reset();
     updateTitle();
 }
@@ -326,6 +332,7 @@ void StudioFrame::onClose(wxCloseEvent& event) {
     if (event.CanVeto() && !confirmDiscard()) return event.Veto();
     runner.stop();
     runner.wait();
+    assistant->shutdown();
     outputTimer.Stop();
     saveSettings(*this, *editor, recent);
     if (reference) reference->Destroy();
@@ -342,13 +349,15 @@ void StudioFrame::onGoToLine(wxCommandEvent&) {
 
 void StudioFrame::onEditorUpdate(wxStyledTextEvent& event) {
     event.Skip();
+    showCaretStatus();
+}
+
+// The caret's place, and the message of an error on its line.
+void StudioFrame::showCaretStatus() {
     const int caret = editor->GetCurrentPos();
     const int line = editor->LineFromPosition(caret);
     SetStatusText(wxString::Format("Ln %d, Col %d", line + 1, editor->GetColumn(caret) + 1), CARET_FIELD);
-    showStatus(editor->errorOnLine(line));
-}
-
-void StudioFrame::showStatus(const wxString& message) {
+    const wxString message = editor->errorOnLine(line);
     if (GetStatusBar()->GetStatusText(MESSAGE_FIELD) != message) SetStatusText(message, MESSAGE_FIELD);
 }
 

@@ -21,6 +21,7 @@ class wxUpdateUIEvent;
 namespace Norv {
 
 class CodeEditor;
+class EditorAssistant;
 class FindReplace;
 class OutputConsole;
 class ReferenceWindow;
@@ -65,7 +66,7 @@ private:
     // Editing.
     void onGoToLine(wxCommandEvent& event);
     void onEditorUpdate(wxStyledTextEvent& event);
-    void showStatus(const wxString& message);
+    void showCaretStatus();
 
     // Running.
     void onRun(wxCommandEvent& event);
@@ -82,6 +83,7 @@ private:
     OutputConsole* output = nullptr;
     ReferenceWindow* reference = nullptr;
     std::unique_ptr<FindReplace> finder;
+    std::unique_ptr<EditorAssistant> assistant;
     wxFileHistory recent;
     std::vector<std::filesystem::path> examples;  // by menu id from EXAMPLE_FIRST
     std::optional<std::filesystem::path> file;

@@ -30,15 +30,18 @@ bool yieldUntil(const std::function<bool()>& done, int milliseconds) {
 }
 
 std::string saveScreenshot(wxTopLevelWindow& window, const std::string& name) {
-    window.Raise();
     window.Refresh();
     window.Update();
     settle();
     const std::filesystem::path folder = workFolder().parent_path() / "screenshots";
     std::filesystem::create_directories(folder);
     const std::string path = (folder / name).string();
-    // The X server knows the top-level window by its title.
-    const std::string command = "import -window '" + window.GetTitle().utf8_string() + "' '" + path + "'";
+    // The screen where the window is, so that the popups over it (completion lists, call tips)
+    // are in the picture too.
+    const wxRect area = window.GetScreenRect();
+    const std::string command = "import -window root -crop " + std::to_string(area.width) + "x" +
+                                std::to_string(area.height) + "+" + std::to_string(area.x) + "+" +
+                                std::to_string(area.y) + " +repage '" + path + "'";
     return std::system(command.c_str()) == 0 ? path : std::string();
 }
 

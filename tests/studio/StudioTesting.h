@@ -1,6 +1,7 @@
 #pragma once
 
 #include "studio/CodeEditor.h"
+#include "studio/EditorAssistant.h"
 #include "studio/OutputConsole.h"
 #include "studio/ReferenceWindow.h"
 #include "studio/StudioFrame.h"
@@ -24,6 +25,7 @@ public:
     OutputConsole& output() const { return *frame_.output; }
     ScriptRunner& runner() const { return frame_.runner; }
     const Engine& engine() const { return frame_.engine; }
+    EditorAssistant& assistant() const { return *frame_.assistant; }
     ReferenceWindow* reference() const { return frame_.reference; }
     const std::optional<std::filesystem::path>& file() const { return frame_.file; }
     const std::vector<std::filesystem::path>& examples() const { return frame_.examples; }
@@ -46,7 +48,8 @@ extern const char* const START_SCRIPT;
 
 void settle();
 bool yieldUntil(const std::function<bool()>& done, int milliseconds);
-// Writes a PNG of the window as the X server shows it; returns its path or an empty string.
+// Writes a PNG of the window and what pops up over it, as the X server shows them; returns its
+// path or an empty string.
 std::string saveScreenshot(wxTopLevelWindow& window, const std::string& name);
 
 // Real key presses and clicks through the X server. The server without a window manager sends
