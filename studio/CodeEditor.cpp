@@ -108,11 +108,10 @@ void CodeEditor::loadText(std::string_view utf8) {
     GotoPos(0);
 }
 
-void CodeEditor::applyStyles(const std::string& styles) {
+void CodeEditor::applyStyles(std::string styles) {
     if (int(styles.size()) != GetLength()) return;  // made for another text
-    std::string bytes = styles;
     StartStyling(0);
-    SetStyleBytes(int(bytes.size()), bytes.data());
+    SetStyleBytes(int(styles.size()), styles.data());
 }
 
 // Each error's indicator value is its message's index plus one, so the message goes with the

@@ -29,7 +29,7 @@ public:
     void loadText(std::string_view utf8);
 
     // One style byte per byte of the text, as the text was when they were made.
-    void applyStyles(const std::string& styles);
+    void applyStyles(std::string styles);
     // Underlines each error and marks its line in the margin, replacing the previous marks.
     void markErrors(const std::vector<ErrorMark>& errors);
     // The message of the error marked at `position`, or empty.

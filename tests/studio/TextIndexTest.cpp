@@ -45,11 +45,15 @@ TEST(TextIndexTest, CountsStrayBytesAsTheEngineDoes) {
     EXPECT_EQ(index.byteOf(2), 3u);
 }
 
-TEST(TextIndexTest, EmptyText) {
-    const TextIndex index("");
-    EXPECT_EQ(index.characterCount(), 0u);
-    EXPECT_EQ(index.byteOf(0), 0u);
-    EXPECT_EQ(index.characterOf(0), 0u);
+TEST(TextIndexTest, AsciiAndEmptyTexts) {
+    const TextIndex empty("");
+    EXPECT_EQ(empty.characterCount(), 0u);
+    EXPECT_EQ(empty.byteOf(0), 0u);
+    EXPECT_EQ(empty.characterOf(0), 0u);
+    const TextIndex ascii("real x;\n");
+    EXPECT_EQ(ascii.byteOf(5), 5u);
+    EXPECT_EQ(ascii.characterOf(7), 7u);
+    EXPECT_EQ(ascii.byteOf(9), 8u);
 }
 
 }  // namespace
