@@ -49,7 +49,15 @@ bool FindReplace::findNext() {
     return true;
 }
 
-void FindReplace::onFind(wxFindDialogEvent&) {
+// The dialog's last texts and options, kept for F3 and the next dialog.
+void FindReplace::remember(const wxFindDialogEvent& event) {
+    data.SetFindString(event.GetFindString());
+    data.SetReplaceString(event.GetReplaceString());
+    data.SetFlags(event.GetFlags());
+}
+
+void FindReplace::onFind(wxFindDialogEvent& event) {
+    remember(event);
     if (!findNext()) wxBell();
 }
 
@@ -62,7 +70,8 @@ bool FindReplace::selectionMatches() {
 }
 
 // Replaces the selected match, if the selection is one, and selects the next.
-void FindReplace::onReplace(wxFindDialogEvent&) {
+void FindReplace::onReplace(wxFindDialogEvent& event) {
+    remember(event);
     if (selectionMatches()) {
         editor.SetTargetRange(editor.GetSelectionStart(), editor.GetSelectionEnd());
         editor.ReplaceTarget(data.GetReplaceString());
@@ -71,7 +80,8 @@ void FindReplace::onReplace(wxFindDialogEvent&) {
     if (!findNext()) wxBell();
 }
 
-void FindReplace::onReplaceAll(wxFindDialogEvent&) {
+void FindReplace::onReplaceAll(wxFindDialogEvent& event) {
+    remember(event);
     const wxString text = data.GetFindString();
     if (text.empty()) return;
     editor.SetSearchFlags(searchFlags());

@@ -18,6 +18,7 @@ public:
 
 private:
     void show(int style, const wxString& title);
+    void remember(const wxFindDialogEvent& event);
     void onFind(wxFindDialogEvent& event);
     void onReplace(wxFindDialogEvent& event);
     void onReplaceAll(wxFindDialogEvent& event);

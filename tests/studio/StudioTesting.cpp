@@ -52,6 +52,10 @@ void User::pointAt(wxWindow& window, wxPoint offset) {
 
 void User::clickAt(wxWindow& window, wxPoint offset) {
     pointAt(window, offset);
+    click();
+}
+
+void User::click() {
     simulator.MouseClick();
     settle();
 }

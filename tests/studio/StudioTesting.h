@@ -58,6 +58,7 @@ class User {
 public:
     void pointAt(wxWindow& window, wxPoint offset = {30, 20});
     void clickAt(wxWindow& window, wxPoint offset);
+    void click();
     void press(int key, int modifiers = wxMOD_NONE);
     void type(const char* text);
 

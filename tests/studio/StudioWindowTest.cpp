@@ -8,7 +8,9 @@
 #include <regex>
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/config.h>
+#include <wx/fdrepdlg.h>
 #include <wx/menu.h>
 #include <wx/toolbar.h>
 #include <wx/msgdlg.h>
@@ -101,28 +103,55 @@ TEST_F(StudioWindowTest, RunShowsTheOutputBetweenTheDemosTimingLines) {
         << textOf(probe.output());
 }
 
-// The loop runs on its own thread: the window takes typing meanwhile, the edit does not reach
-// the run, and Shift+F5 ends it within a fraction of a second.
-TEST_F(StudioWindowTest, AnEndlessLoopRunsWhileTheWindowAnswersAndStops) {
-    setScript("print(\"looping\");\nwhile(1) {}\n");
-    user.pointAt(probe.editor());
-    user.press(WXK_F5);
-    ASSERT_TRUE(yieldUntil([this] { return textOf(probe.output()).find("looping") != std::string::npos; }, 5000));
-    EXPECT_TRUE(probe.runner().running());
-    user.type("// typed during the run\n");
-    EXPECT_EQ(textOf(probe.editor()), "// typed during the run\nprint(\"looping\");\nwhile(1) {}\n");
-    frame.UpdateWindowUI();
-    EXPECT_TRUE(frame.GetToolBar()->GetToolEnabled(frame.GetToolBar()->GetToolByPos(5)->GetId()))
-        << "the Stop button is on while a script runs";
-    EXPECT_FALSE(saveScreenshot(frame, "studio-running.png").empty());
+// Where the toolbar shows the tool with `label`, in the toolbar's coordinates; the toolkit's
+// own tool items know, the wrapper does not tell.
+wxPoint toolCentre(wxToolBar& bar, const wxString& label) {
+    auto* toolbar = static_cast<GtkWidget*>(bar.GetHandle());
+    if (GTK_IS_BIN(toolbar)) toolbar = gtk_bin_get_child(GTK_BIN(toolbar));  // inside an event box
+    if (!GTK_IS_TOOLBAR(toolbar)) return {-1, -1};
+    for (size_t position = 0; position < bar.GetToolsCount(); ++position) {
+        if (bar.GetToolByPos(int(position))->GetLabel() != label) continue;
+        GtkToolItem* item = gtk_toolbar_get_nth_item(GTK_TOOLBAR(toolbar), int(position));
+        int x = 0, y = 0;
+        if (!item || !gtk_widget_translate_coordinates(GTK_WIDGET(item), toolbar, 0, 0, &x, &y)) break;
+        return {x + gtk_widget_get_allocated_width(GTK_WIDGET(item)) / 2,
+                y + gtk_widget_get_allocated_height(GTK_WIDGET(item)) / 2};
+    }
+    return {-1, -1};
+}
 
-    const auto pressed = std::chrono::steady_clock::now();
-    user.press(WXK_F5, wxMOD_SHIFT);
-    ASSERT_TRUE(yieldUntil([this] { return !probe.runner().running(); }, 2000));
-    EXPECT_LT(std::chrono::steady_clock::now() - pressed, 700ms);
-    settle();
-    EXPECT_NE(textOf(probe.output()).find("Error: Script cancelled."), std::string::npos) << textOf(probe.output());
-    EXPECT_EQ(textOf(probe.output()).find("Executed in"), std::string::npos);
+// The loop runs on its own thread: the window takes typing meanwhile, the edit does not reach
+// the run, and Shift+F5, or the Stop button, ends it within a fraction of a second.
+TEST_F(StudioWindowTest, AnEndlessLoopRunsWhileTheWindowAnswersAndStops) {
+    wxToolBar& bar = *frame.GetToolBar();
+    const wxPoint stopButton = toolCentre(bar, "Stop");
+    ASSERT_GE(stopButton.x, 0);
+    for (bool byButton : {false, true}) {
+        setScript("print(\"looping\");\nwhile(1) {}\n");
+        probe.output().clear();
+        user.pointAt(probe.editor());
+        user.press(WXK_F5);
+        ASSERT_TRUE(yieldUntil([this] { return textOf(probe.output()).find("looping") != std::string::npos; }, 5000));
+        EXPECT_TRUE(probe.runner().running());
+        user.type("// typed during the run\n");
+        EXPECT_EQ(textOf(probe.editor()), "// typed during the run\nprint(\"looping\");\nwhile(1) {}\n");
+        if (!byButton) {
+            EXPECT_FALSE(saveScreenshot(frame, "studio-running.png").empty());
+        }
+
+        if (byButton) user.pointAt(bar, stopButton);
+        const auto pressed = std::chrono::steady_clock::now();
+        if (byButton) {
+            user.click();
+        } else {
+            user.press(WXK_F5, wxMOD_SHIFT);
+        }
+        ASSERT_TRUE(yieldUntil([this] { return !probe.runner().running(); }, 2000)) << byButton;
+        EXPECT_LT(std::chrono::steady_clock::now() - pressed, 700ms) << byButton;
+        settle();
+        EXPECT_NE(textOf(probe.output()).find("Error: Script cancelled."), std::string::npos) << textOf(probe.output());
+        EXPECT_EQ(textOf(probe.output()).find("Executed in"), std::string::npos);
+    }
 }
 
 // The run-time error's report is a link; a click on it puts the caret at the error's line and
@@ -199,6 +228,42 @@ TEST_F(StudioWindowTest, IndentsAfterABraceAndTogglesComments) {
     EXPECT_EQ(textOf(probe.editor()), "if (1) {\n    print(\"in\");\n}\n");
     user.press('z', wxMOD_CONTROL);
     EXPECT_EQ(textOf(probe.editor()), "// if (1) {\n//     print(\"in\");\n// }\n") << "undo takes back the toggle";
+}
+
+// The dialog's buttons send these events; a replacement that contains the searched text is not
+// searched again, and one undo takes the whole replacement back.
+TEST_F(StudioWindowTest, ReplaceAllAndFindNextFromTheDialog) {
+    setScript("real ab;\nab = ab + 1;\n");
+    user.pointAt(probe.editor());
+    user.press('h', wxMOD_CONTROL);
+    wxFindReplaceDialog* dialog = nullptr;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* found = dynamic_cast<wxFindReplaceDialog*>(window)) dialog = found;
+    ASSERT_NE(dialog, nullptr);
+    const auto send = [dialog](wxEventType type, const char* find, const char* replace) {
+        wxFindDialogEvent event(type, dialog->GetId());
+        event.SetEventObject(dialog);
+        event.SetFindString(find);
+        event.SetReplaceString(replace);
+        event.SetFlags(wxFR_DOWN | wxFR_MATCHCASE | wxFR_WHOLEWORD);
+        dialog->GetEventHandler()->ProcessEvent(event);
+    };
+    send(wxEVT_FIND_REPLACE_ALL, "ab", "abc_ab");
+    EXPECT_EQ(textOf(probe.editor()), "real abc_ab;\nabc_ab = abc_ab + 1;\n");
+    user.pointAt(probe.editor());
+    user.press('z', wxMOD_CONTROL);
+    EXPECT_EQ(textOf(probe.editor()), "real ab;\nab = ab + 1;\n");
+
+    probe.editor().GotoPos(0);
+    send(wxEVT_FIND, "ab", "");
+    EXPECT_EQ(probe.editor().GetSelectionStart(), 5);
+    user.press(WXK_F3);
+    user.press(WXK_F3);
+    EXPECT_EQ(probe.editor().GetSelectionStart(), 14);
+    user.press(WXK_F3);
+    EXPECT_EQ(probe.editor().GetSelectionStart(), 5) << "from the top again";
+    dialog->Close();
+    settle();
 }
 
 TEST_F(StudioWindowTest, TheReferenceOpensWithF1AndItsSearchFindsAName) {
