@@ -146,9 +146,13 @@ wxString CodeEditor::errorAt(int position) const {
 wxString CodeEditor::errorOnLine(int line) const {
     auto* self = const_cast<CodeEditor*>(this);
     const int end = self->GetLineEndPosition(line);
-    for (int position = self->PositionFromLine(line); position < end; ++position) {
+    // From run to run of the indicator, not character by character: a line can be long.
+    for (int position = self->PositionFromLine(line); position < end;) {
         wxString message = errorAt(position);
         if (!message.empty()) return message;
+        const int next = self->IndicatorEnd(ERROR_INDICATOR, position);
+        if (next <= position) break;
+        position = next;
     }
     return {};
 }

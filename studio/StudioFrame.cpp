@@ -228,8 +228,8 @@ void StudioFrame::bindCommands() {
 
     Bind(wxEVT_MENU, &StudioFrame::onRun, this, ID_RUN);
     Bind(wxEVT_MENU, &StudioFrame::onStop, this, ID_STOP);
-    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(!runner.running()); }, ID_RUN);
-    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(runner.running()); }, ID_STOP);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(!running); }, ID_RUN);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(running); }, ID_STOP);
     Bind(wxEVT_TIMER, &StudioFrame::onOutputTimer, this, outputTimer.GetId());
     Bind(wxEVT_MENU, &StudioFrame::onShowReference, this, ID_REFERENCE);
 
@@ -363,14 +363,16 @@ void StudioFrame::showCaretStatus() {
 
 // Running --------------------------------------------------------------------------------
 
-// The text is taken as it is now; editing during the run does not reach it.
+// The text is taken as it is now; editing during the run does not reach it. A run counts as
+// going until the window has taken its end, so a new one cannot mix with what is left of it.
 void StudioFrame::onRun(wxCommandEvent&) {
-    if (runner.running()) return;
+    if (running) return;
     output->clear();
     const bool started = runner.start(editor->utf8Text(), [this](std::optional<Error> error) {
         CallAfter([this, error = std::move(error)] { onRunFinished(error); });
     });
     if (!started) return;
+    running = true;
     SetStatusText(RUNNING, RUN_FIELD);
     outputTimer.Start(int(std::chrono::ceil<std::chrono::milliseconds>(PaintThrottle::FRAME).count()));
 }
@@ -380,6 +382,7 @@ void StudioFrame::onStop(wxCommandEvent&) { runner.stop(); }
 void StudioFrame::onOutputTimer(wxTimerEvent&) { output->write(runner.takeOutput()); }
 
 void StudioFrame::onRunFinished(const std::optional<Error>& error) {
+    running = false;
     outputTimer.Stop();
     output->write(runner.takeOutput());
     if (error && error->line > 0) output->writeLink(error->text + "\n", int(error->line), int(error->column));

@@ -88,6 +88,7 @@ private:
     std::vector<std::filesystem::path> examples;  // by menu id from EXAMPLE_FIRST
     std::optional<std::filesystem::path> file;
     wxTimer outputTimer;
+    bool running = false;  // from Run until the window has taken the run's end
 };
 
 }  // namespace Norv

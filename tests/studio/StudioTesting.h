@@ -23,7 +23,8 @@ public:
     StudioFrame& frame() const { return frame_; }
     CodeEditor& editor() const { return *frame_.editor; }
     OutputConsole& output() const { return *frame_.output; }
-    ScriptRunner& runner() const { return frame_.runner; }
+    // From Run until the window has shown how the run ended.
+    bool running() const { return frame_.running; }
     const Engine& engine() const { return frame_.engine; }
     EditorAssistant& assistant() const { return *frame_.assistant; }
     ReferenceWindow* reference() const { return frame_.reference; }

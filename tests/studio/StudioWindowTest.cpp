@@ -86,7 +86,7 @@ protected:
     void runWithF5() {
         user.pointAt(probe.editor());
         user.press(WXK_F5);
-        ASSERT_TRUE(yieldUntil([this] { return !probe.runner().running(); }, 10000));
+        ASSERT_TRUE(yieldUntil([this] { return !probe.running(); }, 10000));
         settle();
     }
 
@@ -132,7 +132,7 @@ TEST_F(StudioWindowTest, AnEndlessLoopRunsWhileTheWindowAnswersAndStops) {
         user.pointAt(probe.editor());
         user.press(WXK_F5);
         ASSERT_TRUE(yieldUntil([this] { return textOf(probe.output()).find("looping") != std::string::npos; }, 5000));
-        EXPECT_TRUE(probe.runner().running());
+        EXPECT_TRUE(probe.running());
         user.type("// typed during the run\n");
         EXPECT_EQ(textOf(probe.editor()), "// typed during the run\nprint(\"looping\");\nwhile(1) {}\n");
         if (!byButton) {
@@ -146,7 +146,7 @@ TEST_F(StudioWindowTest, AnEndlessLoopRunsWhileTheWindowAnswersAndStops) {
         } else {
             user.press(WXK_F5, wxMOD_SHIFT);
         }
-        ASSERT_TRUE(yieldUntil([this] { return !probe.runner().running(); }, 2000)) << byButton;
+        ASSERT_TRUE(yieldUntil([this] { return !probe.running(); }, 2000)) << byButton;
         EXPECT_LT(std::chrono::steady_clock::now() - pressed, 700ms) << byButton;
         settle();
         EXPECT_NE(textOf(probe.output()).find("Error: Script cancelled."), std::string::npos) << textOf(probe.output());
