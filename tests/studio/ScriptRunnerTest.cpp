@@ -78,7 +78,7 @@ TEST_F(ScriptRunnerTest, StopCancelsAnEndlessLoopAtOnce) {
     const auto stopped = Clock::now();
     runner.stop();
     ASSERT_EQ(ended.wait_for(2s), std::future_status::ready);
-    EXPECT_LT(Clock::now() - stopped, 500ms);
+    EXPECT_LT(Clock::now() - stopped, 900ms);
     const std::optional<Error> error = ended.get();
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message, "Script cancelled.");

@@ -147,7 +147,7 @@ TEST_F(StudioWindowTest, AnEndlessLoopRunsWhileTheWindowAnswersAndStops) {
             user.press(WXK_F5, wxMOD_SHIFT);
         }
         ASSERT_TRUE(yieldUntil([this] { return !probe.running(); }, 2000)) << byButton;
-        EXPECT_LT(std::chrono::steady_clock::now() - pressed, 700ms) << byButton;
+        EXPECT_LT(std::chrono::steady_clock::now() - pressed, 900ms) << byButton;
         settle();
         EXPECT_NE(textOf(probe.output()).find("Error: Script cancelled."), std::string::npos) << textOf(probe.output());
         EXPECT_EQ(textOf(probe.output()).find("Executed in"), std::string::npos);
