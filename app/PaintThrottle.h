@@ -10,6 +10,8 @@ namespace Norv {
 class PaintThrottle {
 public:
     using Clock = std::chrono::steady_clock;
+    // One frame of a 60 Hz display.
+    static constexpr Clock::duration FRAME = std::chrono::microseconds(16667);
 
     // True when a frame has passed since the last time it said so (or ever).
     bool due(Clock::time_point now = Clock::now());

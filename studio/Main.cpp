@@ -1,0 +1,3 @@
+#include "studio/StudioApp.h"
+
+wxIMPLEMENT_WXWIN_MAIN
