@@ -4,12 +4,43 @@
 #include "engine/api/ErrorData.h"
 #include "engine/core/Compile.h"
 #include "engine/core/MemoryBudget.h"
+#include "engine/core/TypeCode.h"
 #include "engine/core/Utf8.h"
 #include "engine/vm/Disassembler.h"
 #include "library/Random.h"
+#include "library/NumberFormatting.h"
 #include "library/ReferenceText.h"
 
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
 namespace Norv {
+
+namespace {
+
+constexpr const char* MOVED_FROM = "The engine has been moved from.";
+constexpr const char* NOT_A_NAME = "A host function's name must be an identifier that is not a keyword: ";
+
+bool isFunctionName(std::string_view name) {
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return !name.empty() && letter(name[0]) &&
+           std::all_of(name.begin(), name.end(), [&](char c) { return letter(c) || digit(c); }) && !isKeyword(name);
+}
+
+// A script's program is freed outside every run: its strings were never counted against one
+// that is on the thread when the last holder lets go (a host function dropping a Script).
+std::shared_ptr<CompiledScript> newCompiledScript(std::shared_ptr<EngineRegistry> registry) {
+    std::shared_ptr<CompiledScript> compiled(new CompiledScript, [](CompiledScript* script) {
+        MemoryBudget::Scope none(nullptr);
+        delete script;
+    });
+    compiled->registry = std::move(registry);
+    return compiled;
+}
+
+}  // namespace
 
 Engine::Engine() : registry_(std::make_shared<EngineRegistry>()) {}
 Engine::~Engine() = default;
@@ -18,12 +49,23 @@ Engine& Engine::operator=(Engine&&) noexcept = default;
 
 void Engine::addHostFunction(std::string name, HostFunctions::Handler handler, void* callable,
                              std::shared_ptr<void> owner, ValueType result, std::vector<ValueType> parameters) {
+    EngineRegistry& entries = registry();
+    if (!isFunctionName(name)) {
+        std::string message = NOT_A_NAME;
+        quoteString(message, name);
+        throw std::invalid_argument(message);
+    }
     std::vector<TypeCode> argTypes;
     argTypes.reserve(parameters.size());
     for (ValueType type : parameters) argTypes.push_back(static_cast<TypeCode>(type));
-    registry_->builtins.addFunction(std::move(name), NativeHandler{handler, callable}, static_cast<TypeCode>(result),
-                                    std::move(argTypes));
-    registry_->callables.push_back(std::move(owner));
+    entries.builtins.addFunction(std::move(name), NativeHandler{handler, callable}, static_cast<TypeCode>(result),
+                                 std::move(argTypes));
+    entries.callables.push_back(std::move(owner));
+}
+
+EngineRegistry& Engine::registry() const {
+    if (!registry_) throw std::logic_error(MOVED_FROM);
+    return *registry_;
 }
 
 Result<Script> Engine::compile(std::string_view source) const {
@@ -31,8 +73,8 @@ Result<Script> Engine::compile(std::string_view source) const {
 }
 
 Result<Script> Engine::compile(std::string_view source, uint64_t memoryLimitBytes) const {
-    auto compiled = std::make_shared<CompiledScript>();
-    compiled->registry = registry_;
+    if (!registry_) return usageError(MOVED_FROM);
+    auto compiled = newCompiledScript(registry_);
     ErrorReport report;
     if (!registry_->builtins.compile(source, compiled->program, report, memoryLimitBytes))
         return errorFromReport(std::move(report), source);
@@ -40,15 +82,15 @@ Result<Script> Engine::compile(std::string_view source, uint64_t memoryLimitByte
 }
 
 Result<Script> Engine::compileTakingSource(std::string& source, uint64_t memoryLimitBytes) const {
-    auto compiled = std::make_shared<CompiledScript>();
-    compiled->registry = registry_;
+    if (!registry_) return usageError(MOVED_FROM);
+    auto compiled = newCompiledScript(registry_);
     ErrorReport report;
     if (!compileOwnedSource(registry_->builtins, source, compiled->program, report, memoryLimitBytes))
         return errorFromReport(std::move(report), source);
     return Script(std::move(compiled));
 }
 
-std::string Engine::referenceText() const { return Norv::referenceText(registry_->builtins); }
+std::string Engine::referenceText() const { return Norv::referenceText(registry().builtins); }
 
 const std::string& Script::source() const { return compiled_->program.source; }
 
@@ -58,7 +100,16 @@ void seedProcessRandom() { seedRandom(); }
 
 void seedProcessRandom(uint32_t seed) { seedRandomFrom(seed); }
 
-void noteHostWork(size_t bytes) { noteWork(bytes); }
+// A throw while an exception unwinds, or out of a noexcept host function, would end the
+// process: there the check only records the stop, which raiseSwallowedStop raises once the
+// host function returns.
+void noteHostWork(size_t bytes) {
+    if (std::uncaught_exceptions() == 0 && HostFunctions::StopsMayThrow::allowed()) return noteWork(bytes);
+    try {
+        noteWork(bytes);
+    } catch (...) {  // recorded by the budget
+    }
+}
 
 size_t firstInvalidUtf8Byte(std::string_view text) { return Utf8::firstInvalidByte(text); }
 

@@ -29,11 +29,13 @@ bool releasesBehind(const CodeGenerator& generator, const AbstractSyntaxTree_Nod
 // statements begin there.
 void generateLocalFunctions(CodeGenerator& generator, const AbstractSyntaxTree_Node_Block& block) {
     auto first = static_cast<int32_t>(generator.functionRecords.size());
+    bool topLevel = &block == generator.tree.root->body;
     for (const AbstractSyntaxTree_Node_LocalFunction* function : block.functions()) {
         std::vector<TypeCode> argTypes;
         argTypes.reserve(function->arguments.size());
         for (const VariableDeclaration& argument : function->arguments) argTypes.push_back(argument.type);
         generator.declareFunction(function->name, function->returnType, std::move(argTypes));
+        generator.functionRecords.back().topLevel = topLevel;
     }
     int32_t enclosing = generator.currentFunction;
     bool release = releasesBehind(generator, block);

@@ -7,6 +7,15 @@ namespace Norv {
 
 thread_local MemoryBudget* MemoryBudget::current_ = nullptr;
 
+void MemoryBudget::checkWork() {
+    try {
+        workCheck_(workContext_);
+    } catch (...) {
+        stopRaised_ = true;
+        throw;
+    }
+}
+
 void ScratchCharge::makeRoom(std::string& text, size_t more) {
     if (more <= text.capacity() - text.size()) return;
     size_t wanted = std::max(text.size() + more, 2 * text.capacity());
