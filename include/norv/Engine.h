@@ -136,7 +136,10 @@ struct RunOptions {
     // 0: no limit. A negative limit fails every run and call with "The time limit is negative.".
     int timeLimitSeconds = 5;
     // Bytes the instance's values may hold, its globals included, shared by the main code and
-    // every call.
+    // every call. It counts every value the instance holds, whoever made it: the host's
+    // arguments (one that does not fit fails the call before it starts), and a result until
+    // the host has its copy; a call from a host function of another instance counts against
+    // this one, never against that other.
     uint64_t memoryLimitBytes = DEFAULT_MEMORY_LIMIT;
     // Instructions the main code and each call may run (0: no limit), counted in blocks of
     // 1000; running out ends it as a time-out.
