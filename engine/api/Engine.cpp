@@ -29,20 +29,27 @@ bool isFunctionName(std::string_view name) {
            std::all_of(name.begin(), name.end(), [&](char c) { return letter(c) || digit(c); }) && !isKeyword(name);
 }
 
-// A script's program is freed outside every run: its strings were never counted against one
-// that is on the thread when the last holder lets go (a host function dropping a Script).
-std::shared_ptr<CompiledScript> newCompiledScript(std::shared_ptr<EngineRegistry> registry) {
-    std::shared_ptr<CompiledScript> compiled(new CompiledScript, [](CompiledScript* script) {
-        MemoryBudget::Scope none(nullptr);
-        delete script;
+// Registries and compiled programs belong to no run: they are made and freed outside every
+// budget, even when a host function of a running instance makes an engine or lets go of the
+// last holder of a Script.
+template <class T>
+std::shared_ptr<T> makeUncounted() {
+    MemoryBudget::Scope none(nullptr);
+    return std::shared_ptr<T>(new T, [](T* object) {
+        MemoryBudget::Scope outside(nullptr);
+        delete object;
     });
+}
+
+std::shared_ptr<CompiledScript> newCompiledScript(std::shared_ptr<EngineRegistry> registry) {
+    auto compiled = makeUncounted<CompiledScript>();
     compiled->registry = std::move(registry);
     return compiled;
 }
 
 }  // namespace
 
-Engine::Engine() : registry_(std::make_shared<EngineRegistry>()) {}
+Engine::Engine() : registry_(makeUncounted<EngineRegistry>()) {}
 Engine::~Engine() = default;
 Engine::Engine(Engine&&) noexcept = default;
 Engine& Engine::operator=(Engine&&) noexcept = default;

@@ -5,7 +5,7 @@
 
 namespace Norv {
 
-thread_local MemoryBudget* MemoryBudget::current_ = nullptr;
+constinit thread_local MemoryBudget* MemoryBudget::current_ = nullptr;
 
 void MemoryBudget::checkWork() {
     try {

@@ -98,7 +98,12 @@ public:
 private:
     friend class ScratchCharge;
 
-    static thread_local MemoryBudget* current_;
+    // constinit: known to need no initialisation at run time, so every access is a plain
+    // thread-local load or store. Without it each access from another file first asks whether
+    // an initialisation function exists, and GCC 12 at -O2 with UndefinedBehaviorSanitizer
+    // takes that question's answer for the null check of the variable's address, reporting a
+    // store to a null pointer that never happens.
+    static constinit thread_local MemoryBudget* current_;
     uint64_t limit_;
     uint64_t used_ = 0;
     uint64_t scratch_ = 0;       // held for the temporary text being built (ScratchCharge)

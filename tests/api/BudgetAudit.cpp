@@ -8,12 +8,8 @@
 #include "engine/core/MemoryBudget.h"
 #include "norv/Norv.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
-#define NORV_AUDIT_ALLOCATOR 1
-#endif
-
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -21,6 +17,13 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define NORV_AUDIT_ALLOCATOR 1
+// The sanitizer runtime's count of the bytes allocated and not yet freed (its header,
+// sanitizer/allocator_interface.h, comes with clang only).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -30,8 +33,13 @@ using Norv::MemoryBudget;
 constexpr uint64_t CALLER_LIMIT = uint64_t{6} << 20;
 constexpr uint64_t CALLEE_LIMIT = uint64_t{3} << 20;
 // What a run allocates outside the budget on purpose (a report's text, an exception in
-// flight), and the instances' first stack storage, made before the baseline is read.
+// flight). ThreadSanitizer's allocator also counts a page of its own for every large block,
+// which the budget, modelled on the C library's allocator, does not.
+#ifdef __SANITIZE_THREAD__
+constexpr int64_t UNCHARGED_SLACK = 256 << 10;
+#else
 constexpr int64_t UNCHARGED_SLACK = 32 << 10;
+#endif
 constexpr int SINGLE_THREAD_ROUNDS = 150;
 constexpr int THREADS = 4;
 constexpr int ROUNDS_PER_THREAD = 40;
@@ -95,12 +103,24 @@ struct Ledger {
         if (!compareWithAllocator) return;
         int64_t held = allocatedBytes() - baseline - hostBytesInFlight;
         if (held > counted + UNCHARGED_SLACK)
-            fail("the allocator holds " + std::to_string(held) + " bytes for the instances, their budgets count " +
+            fail("audit " + std::to_string(audits) + ": the allocator holds " + std::to_string(held) + " bytes for the instances, their budgets count " +
                  std::to_string(counted));
     }
 };
 
 thread_local Ledger ledger;
+
+// Host memory that an audit in the middle of a call must not take for the instances'.
+class InFlight {
+public:
+    explicit InFlight(size_t bytes) : bytes_(static_cast<int64_t>(bytes)) { ledger.hostBytesInFlight += bytes_; }
+    ~InFlight() { ledger.hostBytesInFlight -= bytes_; }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+
+private:
+    int64_t bytes_;
+};
 
 Norv::Engine makeEngine() {
     Norv::Engine engine;
@@ -116,9 +136,8 @@ Norv::Engine makeEngine() {
         return result ? result.value() : std::vector<double>{};
     });
     engine.addFunction("handoff", [](const std::vector<double>& values) {
-        ledger.hostBytesInFlight = static_cast<int64_t>(values.capacity() * sizeof(double));
+        InFlight copy(values.capacity() * sizeof(double));
         auto result = ledger.callee->call<double>("keep", values);
-        ledger.hostBytesInFlight = 0;
         return result ? result.value() : -1.0;
     });
     return engine;
@@ -135,12 +154,18 @@ bool attempt(Instance& instance, const char* name, const A&... args) {
 void round(Instance& caller, Instance& callee, std::mt19937& random, long& failures) {
     std::uniform_real_distribution<double> reals(0, 150'000);
     std::uniform_int_distribution<size_t> bytes(0, size_t{3} << 20);
-    std::vector<double> argument(static_cast<size_t>(reals(random)), 3.0);
-    failures += !attempt<double>(caller, "keep", argument);
-    failures += !attempt<double>(callee, "keep", argument);
-    argument = {};
+    {
+        std::vector<double> argument(static_cast<size_t>(reals(random)), 3.0);
+        InFlight held(argument.capacity() * sizeof(double));
+        failures += !attempt<double>(caller, "keep", argument);
+        failures += !attempt<double>(callee, "keep", argument);
+    }
+    {
+        std::string argument(bytes(random), 'z');
+        InFlight held(argument.capacity() + 1);
+        failures += !attempt<double>(caller, "length", argument);
+    }
     failures += !attempt<std::string>(caller, "text", std::floor(reals(random) * 4));
-    failures += !attempt<double>(caller, "length", std::string(bytes(random), 'z'));
     failures += !attempt<std::vector<double>>(caller, "reals", std::floor(reals(random)));
     failures += !attempt<double>(caller, "relay", std::floor(reals(random)));
     failures += !attempt<double>(caller, "hand_over", std::floor(reals(random)));
