@@ -63,30 +63,50 @@ void arrayFill(VirtualMachine& vm) {
 using Type::Real;
 
 const FunctionRow ROWS[] = {
-    {"array_size", native<arraySize<RealArray>>(), Real, {Type::RealArray}},
-    {"array_size", native<arraySize<RealArray2D>>(), Real, {Type::RealArray2D}},
-    {"array_size", native<arraySize<StringArray>>(), Real, {Type::StringArray}},
-    {"array_size", native<arraySize<StringArray2D>>(), Real, {Type::StringArray2D}},
-    {"array_resize", native<arrayResize<RealArray>>(), Type::RealArray, {Type::RealArray, Real}},
+    {"array_size", native<arraySize<RealArray>>(), Real, {Type::RealArray},
+     "The number of elements of the array."},
+    {"array_size", native<arraySize<RealArray2D>>(), Real, {Type::RealArray2D},
+     "The number of rows of the array (not of elements)."},
+    {"array_size", native<arraySize<StringArray>>(), Real, {Type::StringArray},
+     "The number of elements of the array."},
+    {"array_size", native<arraySize<StringArray2D>>(), Real, {Type::StringArray2D},
+     "The number of rows of the array (not of elements)."},
+    {"array_resize", native<arrayResize<RealArray>>(), Type::RealArray, {Type::RealArray, Real},
+     "A copy of the array with exactly n elements: the first ones kept, new ones 0; n is rounded, and "
+     "a negative or nan n fails with \"Argument out of range.\"."},
     {"array_resize",
      native<arrayResize<RealArray2D>>(),
      Type::RealArray2D,
-     {Type::RealArray2D, Real}},
+     {Type::RealArray2D, Real},
+     "A copy of the array with exactly n rows: the first ones kept, new ones empty; n is rounded, and "
+     "a negative or nan n fails with \"Argument out of range.\"."},
     {"array_resize",
      native<arrayResize<StringArray>>(),
      Type::StringArray,
-     {Type::StringArray, Real}},
+     {Type::StringArray, Real},
+     "A copy of the array with exactly n elements: the first ones kept, new ones empty strings; n is "
+     "rounded, and a negative or nan n fails with \"Argument out of range.\"."},
     {"array_resize",
      native<arrayResize<StringArray2D>>(),
      Type::StringArray2D,
-     {Type::StringArray2D, Real}},
-    {"array_fill", native<arrayFill<RealArray>>(), Type::RealArray, {Real, Real}},
-    {"array_fill", native<arrayFill<RealArray2D>>(), Type::RealArray2D, {Real, Type::RealArray}},
-    {"array_fill", native<arrayFill<StringArray>>(), Type::StringArray, {Real, Type::String}},
+     {Type::StringArray2D, Real},
+     "A copy of the array with exactly n rows: the first ones kept, new ones empty; n is rounded, and "
+     "a negative or nan n fails with \"Argument out of range.\"."},
+    {"array_fill", native<arrayFill<RealArray>>(), Type::RealArray, {Real, Real},
+     "An array of n elements, each v; n is rounded, and a negative or nan n fails with "
+     "\"Argument out of range.\"."},
+    {"array_fill", native<arrayFill<RealArray2D>>(), Type::RealArray2D, {Real, Type::RealArray},
+     "An array of n rows, each equal to row (changing one later changes no other); n is rounded, and a "
+     "negative or nan n fails with \"Argument out of range.\"."},
+    {"array_fill", native<arrayFill<StringArray>>(), Type::StringArray, {Real, Type::String},
+     "An array of n elements, each v; n is rounded, and a negative or nan n fails with "
+     "\"Argument out of range.\"."},
     {"array_fill",
      native<arrayFill<StringArray2D>>(),
      Type::StringArray2D,
-     {Real, Type::StringArray}},
+     {Real, Type::StringArray},
+     "An array of n rows, each equal to row (changing one later changes no other); n is rounded, and a "
+     "negative or nan n fails with \"Argument out of range.\"."},
 };
 
 }  // namespace

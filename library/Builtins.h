@@ -21,6 +21,7 @@ struct BuiltinOperator {
     TypeCode resultType = Type::Void;
     TypeCode leftType = Type::Void;   // the operand of a unary operator
     TypeCode rightType = Type::Void;  // void for unary operators
+    std::string description;          // one sentence for script authors (hover, guide)
 };
 
 struct BuiltinFunction {
@@ -28,15 +29,18 @@ struct BuiltinFunction {
     NativeHandler handler;
     TypeCode returnType = Type::Void;
     std::vector<TypeCode> argTypes;
+    std::string description;  // one sentence for script authors; may be empty for host functions
 };
 
 struct BuiltinConstant {
     std::string name;
     TaggedValue value;
+    std::string description;
 };
 
 // One row of a library file's registration table. Each library file exports its rows in the
 // order in which they are registered; the Builtins constructor appends the tables in turn.
+// The description is the one sentence that editors and the language guide show for the row.
 struct OperatorRow {
     const char* name;
     NativeHandler handler;
@@ -44,6 +48,7 @@ struct OperatorRow {
     TypeCode resultType;
     TypeCode leftType;
     TypeCode rightType;
+    const char* description;
 };
 
 struct FunctionRow {
@@ -51,6 +56,7 @@ struct FunctionRow {
     NativeHandler handler;
     TypeCode returnType;
     std::initializer_list<TypeCode> argTypes;
+    const char* description;
 };
 
 // The registry of built-in operators, functions and constants, and the compiler that reads it.
@@ -60,10 +66,10 @@ public:
     Builtins();
 
     void addOperator(std::string name, NativeHandler handler, bool unary, TypeCode resultType,
-                     TypeCode leftType, TypeCode rightType);
+                     TypeCode leftType, TypeCode rightType, std::string description = {});
     void addFunction(std::string name, NativeHandler handler, TypeCode returnType,
-                     std::vector<TypeCode> argTypes);
-    void addConstant(std::string name, TaggedValue value);
+                     std::vector<TypeCode> argTypes, std::string description = {});
+    void addConstant(std::string name, TaggedValue value, std::string description = {});
 
     // The value of the first constant with that name, or null.
     const TaggedValue* findConstant(std::string_view name) const;

@@ -345,46 +345,77 @@ using RF = RealFormat;
 using Type::Real;
 
 const FunctionRow ROWS[] = {
-    {"to_real", native<stringToReal>(), Real, {Type::String}},
-    {"to_string", native<realToString>(), Type::String, {Real}},
-    {"to_string_normal", native<realToStringAs<RF::Normal>>(), Type::String, {Real, Real, Real}},
+    {"to_real", native<stringToReal>(), Real, {Type::String},
+     "The number at the start of the text (leading spaces skipped, the rest ignored), or 0 when there "
+     "is none or it is out of range; never fails."},
+    {"to_string", native<realToString>(), Type::String, {Real},
+     "The real as text with at most 6 decimals and no trailing zeros (1 / 3 gives 0.333333)."},
+    {"to_string_normal", native<realToStringAs<RF::Normal>>(), Type::String, {Real, Real, Real},
+     "The real as text with min to max decimals (to_string_normal(2, 2, 4) gives 2.00); min and max "
+     "are rounded and limited to 20, and a negative or nan one fails with \"Argument out of range.\"."},
     {"to_string_scientific",
      native<realToStringAs<RF::Scientific>>(),
      Type::String,
-     {Real, Real, Real}},
-    {"to_string_best", native<realToStringAs<RF::Best>>(), Type::String, {Real, Real, Real}},
-    {"to_string", native<realArrayToString<RealArray>>(), Type::String, {Type::RealArray}},
+     {Real, Real, Real},
+     "The real as text with one digit before the point, min to max decimals and an exponent (1234.5 "
+     "with 0, 3 gives 1.235e3); min and max are rounded and limited to 20, and a negative or nan one "
+     "fails with \"Argument out of range.\"."},
+    {"to_string_best", native<realToStringAs<RF::Best>>(), Type::String, {Real, Real, Real},
+     "The real as text in normal form, or in scientific form when it is not 0 and its size is below "
+     "0.01 or at least 1e9, with min to max decimals; min and max are rounded and limited to 20, and a "
+     "negative or nan one fails with \"Argument out of range.\"."},
+    {"to_string", native<realArrayToString<RealArray>>(), Type::String, {Type::RealArray},
+     "The array as text, each element as to_string gives it, between brackets and separated by commas, "
+     "as in [1,2.5]."},
     {"to_string_normal",
      native<realArrayToStringAs<RealArray, RF::Normal>>(),
      Type::String,
-     {Type::RealArray, Real, Real}},
+     {Type::RealArray, Real, Real},
+     "The array as text, each element as to_string_normal gives it; min and max are rounded and "
+     "limited to 20, and a negative or nan one fails with \"Argument out of range.\"."},
     {"to_string_scientific",
      native<realArrayToStringAs<RealArray, RF::Scientific>>(),
      Type::String,
-     {Type::RealArray, Real, Real}},
+     {Type::RealArray, Real, Real},
+     "The array as text, each element as to_string_scientific gives it; min and max are rounded and "
+     "limited to 20, and a negative or nan one fails with \"Argument out of range.\"."},
     {"to_string_best",
      native<realArrayToStringAs<RealArray, RF::Best>>(),
      Type::String,
-     {Type::RealArray, Real, Real}},
-    {"to_string", native<realArrayToString<RealArray2D>>(), Type::String, {Type::RealArray2D}},
+     {Type::RealArray, Real, Real},
+     "The array as text, each element as to_string_best gives it; min and max are rounded and limited "
+     "to 20, and a negative or nan one fails with \"Argument out of range.\"."},
+    {"to_string", native<realArrayToString<RealArray2D>>(), Type::String, {Type::RealArray2D},
+     "The array as text, each row between brackets, as in [[1,2],[3]]."},
     {"to_string_normal",
      native<realArrayToStringAs<RealArray2D, RF::Normal>>(),
      Type::String,
-     {Type::RealArray2D, Real, Real}},
+     {Type::RealArray2D, Real, Real},
+     "The array as text, rows between brackets, each element as to_string_normal gives it; min and max "
+     "are rounded and limited to 20, and a negative or nan one fails with \"Argument out of range.\"."},
     {"to_string_scientific",
      native<realArrayToStringAs<RealArray2D, RF::Scientific>>(),
      Type::String,
-     {Type::RealArray2D, Real, Real}},
+     {Type::RealArray2D, Real, Real},
+     "The array as text, rows between brackets, each element as to_string_scientific gives it; min and "
+     "max are rounded and limited to 20, and a negative or nan one fails with "
+     "\"Argument out of range.\"."},
     {"to_string_best",
      native<realArrayToStringAs<RealArray2D, RF::Best>>(),
      Type::String,
-     {Type::RealArray2D, Real, Real}},
-    {"to_string", native<stringToString>(), Type::String, {Type::String}},
-    {"to_string", native<stringArrayToString<StringArray>>(), Type::String, {Type::StringArray}},
+     {Type::RealArray2D, Real, Real},
+     "The array as text, rows between brackets, each element as to_string_best gives it; min and max "
+     "are rounded and limited to 20, and a negative or nan one fails with \"Argument out of range.\"."},
+    {"to_string", native<stringToString>(), Type::String, {Type::String},
+     "The string between double quotes, each backslash and double quote in it preceded by a backslash."},
+    {"to_string", native<stringArrayToString<StringArray>>(), Type::String, {Type::StringArray},
+     "The array as text, each element quoted as to_string gives it, between brackets and separated by "
+     "commas."},
     {"to_string",
      native<stringArrayToString<StringArray2D>>(),
      Type::String,
-     {Type::StringArray2D}},
+     {Type::StringArray2D},
+     "The array as text, each row in the string[] form, between brackets and separated by commas."},
 };
 
 }  // namespace

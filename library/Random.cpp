@@ -84,8 +84,11 @@ void randomIntegerBetween(VirtualMachine& vm) {
 using Type::Real;
 
 const FunctionRow ROWS[] = {
-    {"random", native<randomBetween>(), Real, {Real, Real}},
-    {"irandom", native<randomIntegerBetween>(), Real, {Real, Real}},
+    {"random", native<randomBetween>(), Real, {Real, Real},
+     "A random real from lo up to hi (hi itself only through rounding); equal bounds give lo."},
+    {"irandom", native<randomIntegerBetween>(), Real, {Real, Real},
+     "A random whole number from lo to hi inclusive; the bounds are rounded (ties to even) and must "
+     "lie in -2147483648 to 2147483647, else \"Argument out of range.\"."},
 };
 
 }  // namespace

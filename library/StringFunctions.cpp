@@ -422,31 +422,61 @@ void stringCase(VirtualMachine& vm) {
 using Type::Real;
 
 const FunctionRow ROWS[] = {
-    {"ord", native<ordFirst>(), Real, {Type::String}},
-    {"ord", native<ordAt>(), Real, {Type::String, Real}},
-    {"chr", native<chr>(), Type::String, {Real}},
-    {"string_length", native<stringLength>(), Real, {Type::String}},
-    {"string_part", native<partToEnd>(), Type::String, {Type::String, Real}},
-    {"string_part", {&cutStringPart, nullptr}, Type::String, {Type::String, Real, Real}},
-    {"string_repeat", native<stringRepeat>(), Type::String, {Type::String, Real}},
-    {"string_insert", native<stringInsert>(), Type::String, {Type::String, Real, Type::String}},
-    {"string_remove_part", native<stringRemovePart>(), Type::String, {Type::String, Real, Real}},
+    {"ord", native<ordFirst>(), Real, {Type::String},
+     "The character code of the first character of s; an empty s fails with \"String has length 0.\"."},
+    {"ord", native<ordAt>(), Real, {Type::String, Real},
+     "The character code at position pos (0-based, rounded); a pos at or past the end fails with "
+     "\"Invalid position.\", a negative or nan one with \"Argument out of range.\"."},
+    {"chr", native<chr>(), Type::String, {Real},
+     "A string of the one character with that code (rounded); a code above 1114111 gives the NUL "
+     "character, a negative one fails with \"Argument out of range.\"."},
+    {"string_length", native<stringLength>(), Real, {Type::String},
+     "The number of characters (not bytes) in s."},
+    {"string_part", native<partToEnd>(), Type::String, {Type::String, Real},
+     "The characters of s from position start to the end, or the empty string when start is at or past "
+     "the end; positions and counts are rounded, and a negative or nan one fails with "
+     "\"Argument out of range.\"."},
+    {"string_part", {&cutStringPart, nullptr}, Type::String, {Type::String, Real, Real},
+     "At most count characters of s from position start, or the empty string when start is at or past "
+     "the end; positions and counts are rounded, and a negative or nan one fails with "
+     "\"Argument out of range.\"."},
+    {"string_repeat", native<stringRepeat>(), Type::String, {Type::String, Real},
+     "s written n times; n = 0 gives the empty string, and a negative or nan n fails with "
+     "\"Argument out of range.\"."},
+    {"string_insert", native<stringInsert>(), Type::String, {Type::String, Real, Type::String},
+     "s with t inserted before position pos; a pos past the end appends t; positions and counts are "
+     "rounded, and a negative or nan one fails with \"Argument out of range.\"."},
+    {"string_remove_part", native<stringRemovePart>(), Type::String, {Type::String, Real, Real},
+     "s without count characters from position pos, the range cut at the end of s; positions and "
+     "counts are rounded, and a negative or nan one fails with \"Argument out of range.\"."},
     {"string_replace_part",
      native<stringReplacePart>(),
      Type::String,
-     {Type::String, Real, Real, Type::String}},
-    {"string_find", native<stringFind>(), Real, {Type::String, Type::String}},
-    {"string_find", {&findStringFrom, nullptr}, Real, {Type::String, Type::String, Real}},
+     {Type::String, Real, Real, Type::String},
+     "s with count characters from position pos replaced by t, the range cut at the end of s (a pos at "
+     "the end appends t); positions and counts are rounded, and a negative or nan one fails with "
+     "\"Argument out of range.\"."},
+    {"string_find", native<stringFind>(), Real, {Type::String, Type::String},
+     "The position of the first occurrence of t in s, or -1."},
+    {"string_find", {&findStringFrom, nullptr}, Real, {Type::String, Type::String, Real},
+     "The position (from the start of s) of the first occurrence of t at or after position start, or "
+     "-1; positions and counts are rounded, and a negative or nan one fails with "
+     "\"Argument out of range.\"."},
     {"string_replace",
      native<stringReplace<true>>(),
      Type::String,
-     {Type::String, Type::String, Type::String}},
+     {Type::String, Type::String, Type::String},
+     "s with every occurrence of t replaced by u, left to right and never overlapping; an empty t "
+     "changes nothing."},
     {"string_replace_first",
      native<stringReplace<false>>(),
      Type::String,
-     {Type::String, Type::String, Type::String}},
-    {"string_upper", native<stringCase<asciiUpper, wideUpper>>(), Type::String, {Type::String}},
-    {"string_lower", native<stringCase<asciiLower, wideLower>>(), Type::String, {Type::String}},
+     {Type::String, Type::String, Type::String},
+     "s with the first occurrence of t replaced by u; an empty t changes nothing."},
+    {"string_upper", native<stringCase<asciiUpper, wideUpper>>(), Type::String, {Type::String},
+     "s with every character mapped to upper case, one character for one."},
+    {"string_lower", native<stringCase<asciiLower, wideLower>>(), Type::String, {Type::String},
+     "s with every character mapped to lower case, one character for one."},
 };
 
 }  // namespace

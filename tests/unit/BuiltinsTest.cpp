@@ -50,6 +50,23 @@ TEST(Builtins, RegistrationOrder) {
     for (const BuiltinOperator& op : ops) EXPECT_TRUE(op.handler.function) << op.name;
 }
 
+// Hover, completion and the language guide show each description as one line of prose.
+void expectOneSentence(const std::string& description, const std::string& what) {
+    SCOPED_TRACE(what);
+    ASSERT_FALSE(description.empty());
+    EXPECT_EQ(description.find('\n'), std::string::npos);
+    EXPECT_EQ(description.find("  "), std::string::npos);
+    EXPECT_NE(description.front(), ' ');
+    EXPECT_EQ(description.back(), '.');
+}
+
+TEST(Builtins, EveryBuiltinHasADescription) {
+    Builtins builtins;
+    for (const BuiltinOperator& op : builtins.operators()) expectOneSentence(op.description, op.name);
+    for (const BuiltinFunction& f : builtins.functions()) expectOneSentence(f.description, f.name);
+    for (const BuiltinConstant& c : builtins.constants()) expectOneSentence(c.description, c.name);
+}
+
 TEST(Builtins, Constants) {
     Builtins builtins;
     EXPECT_EQ(builtins.findConstant("pi")->real, 3.141592653589793);
