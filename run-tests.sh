@@ -20,12 +20,13 @@ cmake --build build-consumer -j "$jobs"
 ctest --test-dir build-consumer --output-on-failure
 rm -rf "$prefix"
 
-# The threading rules of the embedding API under ThreadSanitizer: the engine and the threads
-# test alone, which keeps this build short.
+# The threading rules of the embedding API under ThreadSanitizer: the engine, the threads test
+# and the memory audit host alone, which keeps this build short.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORV_TSAN=ON \
       -DNORV_BUILD_APP=OFF -DNORV_BUILD_BENCH=OFF
-cmake --build build-tsan --target norv_api_threads_test -j "$jobs"
+cmake --build build-tsan --target norv_api_threads_test norv_api_budget_audit -j "$jobs"
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/norv_api_threads_test
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/norv_api_budget_audit
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNORV_SANITIZE=ON \
       -DNORV_BUILD_BENCH=OFF

@@ -66,6 +66,15 @@ void dropFrom(VirtualMachine& vm, uint32_t count) {
     stack.truncate(stack.size() - count);
 }
 
+// Popping never gives storage back, so pushing the top entry again cannot fail.
+template <TypeCode T>
+void dropUnder(VirtualMachine& vm, uint32_t count) {
+    auto& stack = stackOf<T>(vm);
+    auto top = stack.pop();
+    stack.truncate(stack.size() - count);
+    stack.push(std::move(top));
+}
+
 // Entry `depth` below the top.
 template <class T>
 const T& fromTop(const VmStack<T>& stack, uint32_t depth) {
@@ -130,6 +139,18 @@ void drop(VirtualMachine& vm, ValueType type, uint32_t count) {
     }
 }
 
+void dropUnderTop(VirtualMachine& vm, ValueType type, uint32_t count) {
+    switch (type) {
+    case ValueType::Real: return dropUnder<Type::Real>(vm, count);
+    case ValueType::RealArray: return dropUnder<Type::RealArray>(vm, count);
+    case ValueType::RealArray2D: return dropUnder<Type::RealArray2D>(vm, count);
+    case ValueType::String: return dropUnder<Type::String>(vm, count);
+    case ValueType::StringArray: return dropUnder<Type::StringArray>(vm, count);
+    case ValueType::StringArray2D: return dropUnder<Type::StringArray2D>(vm, count);
+    case ValueType::Void: return;
+    }
+}
+
 }  // namespace HostStack
 
 namespace HostFunctions {
@@ -138,9 +159,25 @@ namespace HostFunctions {
 // kept on this thread until the interpreter, which catches it at once, has copied it into the
 // report.
 void raise(const ScriptError& error) {
+    raiseSwallowedStop();
     thread_local std::string message;
     message = error.what();
     throw RuntimeErrorException(message.c_str());
+}
+
+namespace {
+thread_local bool stopsMayThrow = true;
+}  // namespace
+
+StopsMayThrow::StopsMayThrow(bool allowed) : previous_(stopsMayThrow) { stopsMayThrow = allowed; }
+
+StopsMayThrow::~StopsMayThrow() { stopsMayThrow = previous_; }
+
+bool StopsMayThrow::allowed() { return stopsMayThrow; }
+
+void raiseSwallowedStop() {
+    MemoryBudget* budget = MemoryBudget::current();
+    if (budget && budget->takeStopRaised()) budget->checkWork();
 }
 
 }  // namespace HostFunctions

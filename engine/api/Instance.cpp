@@ -6,6 +6,8 @@
 #include "library/Random.h"
 
 #include <algorithm>
+#include <array>
+#include <limits>
 
 namespace Norv {
 
@@ -18,6 +20,32 @@ constexpr const char* ALREADY_RUN = "The main code has already run.";
 constexpr const char* NOT_RUN = "The main code has not run to its end.";
 constexpr const char* NO_SUCH_FUNCTION = "No top-level function has this name and these types.";
 constexpr const char* ALREADY_RUNNING = "The instance is running already.";
+constexpr const char* NEGATIVE_TIME_LIMIT = "The time limit is negative.";
+constexpr const char* INTERNAL_EXCEPTION = "Internal exception (";
+
+Error internalError(const std::exception& error) {
+    return usageError((std::string(INTERNAL_EXCEPTION) + error.what() + ").").c_str());
+}
+
+// The height of every value stack, to take back what a call pushed before it failed.
+class StackHeights {
+public:
+    explicit StackHeights(const VirtualMachine& vm)
+        : heights_{vm.realStack.size(), vm.realArrayStack.size(), vm.realArray2DStack.size(),
+                   vm.stringStack.size(), vm.stringArrayStack.size(), vm.stringArray2DStack.size()} {}
+
+    void restore(VirtualMachine& vm) const {
+        vm.realStack.truncate(heights_[Type::Real]);
+        vm.realArrayStack.truncate(heights_[Type::RealArray]);
+        vm.realArray2DStack.truncate(heights_[Type::RealArray2D]);
+        vm.stringStack.truncate(heights_[Type::String]);
+        vm.stringArrayStack.truncate(heights_[Type::StringArray]);
+        vm.stringArray2DStack.truncate(heights_[Type::StringArray2D]);
+    }
+
+private:
+    std::array<uint32_t, VALUE_TYPE_COUNT> heights_;
+};
 
 // Deep copies: the shared constants' counts change whenever a script uses them, and runs on
 // other threads use the same Script.
@@ -56,6 +84,18 @@ struct InstanceState {
 
     const std::string& source() const { return compiled->program.source; }
 
+    int timeLimit() const {
+        return options.timeLimitSeconds == 0 ? std::numeric_limits<int>::max() : options.timeLimitSeconds;
+    }
+
+    const Error* usage(const char* message) {
+        error = usageError(message);
+        return &error;
+    }
+
+    const Error* call(int32_t index, ScriptCalls::PushArguments push, const void* arguments,
+                      ScriptCalls::TakeResult take, void* result);
+
     // The outcome of a run or call that failed; a cancel it answered is used up.
     const Error* failed() {
         error = errorFromReport(std::move(report), source());
@@ -76,16 +116,51 @@ struct InstanceState {
     VirtualMachine machine;
 };
 
-Instance::Instance(const Script& script, RunOptions options)
-    : state_(std::make_unique<InstanceState>(script.compiled_, options)) {}
+// Every value the call makes or frees is counted against this instance's budget, whichever
+// instance's run the host is in (a host function of another one, say): the arguments, the
+// call's own values and the result, until it is copied out and dropped.
+const Error* InstanceState::call(int32_t index, ScriptCalls::PushArguments push, const void* arguments,
+                                 ScriptCalls::TakeResult take, void* result) {
+    MemoryBudget::Scope scope(machine.budget());
+    StackHeights before(machine);
+    try {
+        push(machine, arguments);
+    } catch (const std::exception& failure) {
+        before.restore(machine);
+        error = internalError(failure);
+        return &error;
+    }
+    if (!machine.call(index, timeLimit(), report)) return failed();
+    if (!take) return nullptr;
+    const Error* outcome = nullptr;
+    try {
+        take(machine, result);
+    } catch (const std::exception& failure) {
+        error = internalError(failure);
+        outcome = &error;
+    }
+    HostStack::drop(machine, static_cast<ValueType>(compiled->program.interfaces[static_cast<size_t>(index)].result), 1);
+    return outcome;
+}
 
-Instance::~Instance() = default;
+// The instance's own values are made and freed outside every run: none of them counts against
+// a run that is on the thread meanwhile (when a host function makes or drops an instance).
+Instance::Instance(const Script& script, RunOptions options) {
+    MemoryBudget::Scope none(nullptr);
+    state_ = std::make_unique<InstanceState>(script.compiled_, options);
+}
+
+Instance::~Instance() {
+    MemoryBudget::Scope none(nullptr);
+    state_.reset();
+}
 
 Result<void> Instance::run() {
     InstanceState& s = *state_;
     if (s.stage != InstanceState::Stage::Fresh || s.busy) return usageError(ALREADY_RUN);
+    if (s.options.timeLimitSeconds < 0) return usageError(NEGATIVE_TIME_LIMIT);
     s.busy = true;
-    bool ok = s.machine.execute(s.options.timeLimitSeconds, s.report);
+    bool ok = s.machine.execute(s.timeLimit(), s.report);
     s.busy = false;
     s.stage = ok ? InstanceState::Stage::Ready : InstanceState::Stage::Failed;
     if (ok) return {};
@@ -103,27 +178,24 @@ Result<int32_t> Instance::find(std::string_view name, ValueType result, std::ini
                std::equal(f.parameters.begin(), f.parameters.end(), parameters.begin(), parameters.end(),
                           [](TypeCode a, ValueType b) { return static_cast<ValueType>(a) == b; });
     };
-    for (size_t i = 1; i < program.functionInfos.size(); ++i)
+    // The latest first: of two top-level functions with one signature, the later hides the
+    // earlier from the script's calls too.
+    for (size_t i = program.functionInfos.size() - 1; i >= 1; --i)
         if (program.functionInfos[i].name == name && matches(program.interfaces[i])) return static_cast<int32_t>(i);
     return usageError(NO_SUCH_FUNCTION);
 }
 
-VirtualMachine& Instance::machine() { return state_->machine; }
-
 // A call from inside one of the instance's own host functions would run on the stacks the
-// interrupted code is using: it is refused, and its arguments are dropped again.
-const Error* Instance::callFunction(int32_t index) {
+// interrupted code is using: it is refused before anything is pushed.
+const Error* Instance::callFunction(int32_t index, ScriptCalls::PushArguments push, const void* arguments,
+                                    ScriptCalls::TakeResult take, void* result) {
     InstanceState& s = *state_;
-    if (s.busy) {
-        for (TypeCode type : s.compiled->program.interfaces[static_cast<size_t>(index)].parameters)
-            HostStack::drop(s.machine, static_cast<ValueType>(type), 1);
-        s.error = usageError(ALREADY_RUNNING);
-        return &s.error;
-    }
+    if (s.busy) return s.usage(ALREADY_RUNNING);
+    if (s.options.timeLimitSeconds < 0) return s.usage(NEGATIVE_TIME_LIMIT);
     s.busy = true;
-    bool ok = s.machine.call(index, s.options.timeLimitSeconds, s.report);
+    const Error* error = s.call(index, push, arguments, take, result);
     s.busy = false;
-    return ok ? nullptr : s.failed();
+    return error;
 }
 
 }  // namespace Norv

@@ -73,6 +73,7 @@ struct FunctionRecord {
     int32_t codeSize = 0;  // set when the function is finished
     int32_t shadowed = -1;  // the visible function of the same name it hides, or -1
     int32_t enclosing = 0;  // the function whose code declares it
+    bool topLevel = false;  // declared in the main code's outermost block
     int32_t shadowedSignature = -1;  // the visible function of the same signature it hides, or -1
 };
 

@@ -36,7 +36,7 @@ void writeFunctionTable(CodeGenerator& generator, Program& program) {
     int32_t offset = 0;
     for (FunctionRecord& record : generator.functionRecords) {
         program.addFunctionInfo(std::string(record.name), countArguments(record), record.peakCount, offset);
-        program.interfaces.push_back({std::move(record.argTypes), record.returnType, record.enclosing == 0});
+        program.interfaces.push_back({std::move(record.argTypes), record.returnType, record.topLevel});
         offset += record.codeSize;
     }
 }

@@ -60,6 +60,7 @@ bool releasesBehind(const CodeGenerator& generator, const AbstractSyntaxTree_Nod
 // statements begin there.
 void generateLocalFunctions(CodeGenerator& generator, const AbstractSyntaxTree_Node_Block& block) {
     auto first = static_cast<int32_t>(generator.functionRecords.size());
+    bool topLevel = &block == generator.tree.root->body;
     for (const AbstractSyntaxTree_Node_LocalFunction* function : block.functions()) {
         std::vector<TypeCode> argTypes;
         argTypes.reserve(function->arguments.size());
@@ -68,6 +69,7 @@ void generateLocalFunctions(CodeGenerator& generator, const AbstractSyntaxTree_N
         if (generator.observer) [[unlikely]]
             generator.observer->functionDeclared(static_cast<int32_t>(generator.functionRecords.size() - 1), *function,
                                                  generator.currentFunction);
+        generator.functionRecords.back().topLevel = topLevel;
     }
     int32_t enclosing = generator.currentFunction;
     bool release = releasesBehind(generator, block);

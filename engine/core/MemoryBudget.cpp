@@ -5,7 +5,16 @@
 
 namespace Norv {
 
-thread_local MemoryBudget* MemoryBudget::current_ = nullptr;
+constinit thread_local MemoryBudget* MemoryBudget::current_ = nullptr;
+
+void MemoryBudget::checkWork() {
+    try {
+        workCheck_(workContext_);
+    } catch (...) {
+        stopRaised_ = true;
+        throw;
+    }
+}
 
 void ScratchCharge::makeRoom(std::string& text, size_t more) {
     if (more <= text.capacity() - text.size()) return;

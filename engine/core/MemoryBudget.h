@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace Norv {
 
@@ -65,8 +66,13 @@ public:
         work_ += bytes;
         if (work_ < WORK_QUANTUM) return;
         work_ = 0;
-        if (workCheck_) workCheck_(workContext_);
+        if (workCheck_) checkWork();
     }
+    // Whether a work check has thrown since the last call of this: a host that catches
+    // everything may have swallowed the stop, which must still end the run.
+    bool takeStopRaised() { return std::exchange(stopRaised_, false); }
+    // Runs the work check at once; it throws if the run must stop.
+    void checkWork();
     // Saturates: a value made outside the run may be freed during it without having been
     // charged.
     void refund(size_t bytes) { used_ -= bytes < used_ ? bytes : used_; }
@@ -74,10 +80,13 @@ public:
 
     static MemoryBudget* current() { return current_; }
 
-    // Makes `budget` the thread's current budget for the Scope's lifetime.
+    // Makes `budget` the thread's current budget for the Scope's lifetime; null: none, for
+    // values that belong to no running script (an instance being made or destroyed inside
+    // another one's host function).
     class Scope {
     public:
-        explicit Scope(MemoryBudget& budget) : previous_(current_) { current_ = &budget; }
+        explicit Scope(MemoryBudget& budget) : Scope(&budget) {}
+        explicit Scope(MemoryBudget* budget) : previous_(current_) { current_ = budget; }
         ~Scope() { current_ = previous_; }
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
@@ -89,12 +98,18 @@ public:
 private:
     friend class ScratchCharge;
 
-    static thread_local MemoryBudget* current_;
+    // constinit: known to need no initialisation at run time, so every access is a plain
+    // thread-local load or store. Without it each access from another file first asks whether
+    // an initialisation function exists, and GCC 12 at -O2 with UndefinedBehaviorSanitizer
+    // takes that question's answer for the null check of the variable's address, reporting a
+    // store to a null pointer that never happens.
+    static constinit thread_local MemoryBudget* current_;
     uint64_t limit_;
     uint64_t used_ = 0;
     uint64_t scratch_ = 0;       // held for the temporary text being built (ScratchCharge)
     bool scratchHeld_ = false;   // a ScratchCharge owns that figure
     uint64_t work_ = 0;     // bytes of work since the last work check
+    bool stopRaised_ = false;  // a work check threw (see takeStopRaised)
     WorkCheck workCheck_;
     void* workContext_;
 };

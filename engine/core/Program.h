@@ -52,8 +52,9 @@ struct alignas(128) FunctionInfo {
 };
 
 // How a host calls a script function: its parameter types in order and its result type. Only
-// functions declared in the main function's code can be called from outside; the others reach
-// the variables of a function that is not running then.
+// functions declared in the main code's outermost block can be called from outside: the others
+// reach variables of a function or a block that is not running then, whose slots another
+// block may have reused or nothing may have written.
 struct FunctionInterface {
     std::vector<TypeCode> parameters;
     TypeCode result = Type::Void;

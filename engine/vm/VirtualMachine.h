@@ -58,6 +58,9 @@ public:
     // `report` and releases everything above the globals, which stay for the next call.
     bool call(int32_t function, int timeLimitSeconds, ErrorReport& report);
 
+    // The budget of the run and its calls, from the first execute on; null before.
+    MemoryBudget* budget() { return budget_ ? &*budget_ : nullptr; }
+
     // Builds the report of a failed run: message, call trace, excerpt at `at`.
     void reportError(std::string_view message, SourcePosition at, ErrorReport& report) const;
 

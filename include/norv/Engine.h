@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 // Embedding Norv: an Engine holds the functions scripts can call (the built-ins and the
@@ -57,14 +58,21 @@ public:
     // The built-in operators, functions and constants, in their fixed order.
     Engine();
     ~Engine();
+    // A moved-from engine is empty until another is assigned to it: compile fails with "The
+    // engine has been moved from.", and every other member but destruction and assignment
+    // throws std::logic_error. Scripts compiled before the move are unaffected.
     Engine(Engine&&) noexcept;
     Engine& operator=(Engine&&) noexcept;
 
-    // Adds a function that scripts call by `name`: a function pointer or a lambda whose
-    // parameters are Norv types (double, std::string or std::string_view, std::vector of
-    // double or std::string, or a vector of those), returning one of them or void. Overloads
-    // by parameter types are allowed; a function with the name and parameter types of an
-    // earlier one (a built-in too) hides it. To fail the run, it throws ScriptError. The
+    // Adds a function that scripts call by `name`: a function pointer or a lambda, noexcept or
+    // not, whose parameters are Norv types (double, std::string or std::string_view,
+    // std::vector of double or std::string, or a vector of those), returning one of them or
+    // void. The result may be a view of an argument or a reference to one: it is copied before
+    // the arguments go. Overloads by parameter types are allowed; a function with the name and
+    // parameter types of an earlier one (a built-in too) hides it. To fail the run, it throws
+    // ScriptError.
+    // `name` must be one a script can call: a letter or "_", then letters, digits and "_" (ASCII),
+    // and not a keyword or type name; any other throws std::invalid_argument and adds nothing. The
     // one-line description is what tools show for it (hostFunctions).
     template <class F>
     void addFunction(std::string name, F function, std::string description = {}) {
@@ -114,6 +122,8 @@ private:
     void addHostFunction(std::string name, HostFunctions::Handler handler, void* callable,
                          std::shared_ptr<void> owner, ValueType result, std::vector<ValueType> parameters,
                          std::string description);
+    // The registry, or std::logic_error for a moved-from engine.
+    EngineRegistry& registry() const;
 
     std::shared_ptr<EngineRegistry> registry_;
 };
@@ -126,10 +136,14 @@ struct RunOptions {
     // count overflows. A larger one counts as this.
     static constexpr uint64_t MAX_MEMORY_LIMIT = (uint64_t{16} << 30) - (uint64_t{1} << 20);
 
-    // Processor time of the running thread, in seconds, for the main code and for each call.
+    // Processor time of the running thread, in seconds, for the main code and for each call;
+    // 0: no limit. A negative limit fails every run and call with "The time limit is negative.".
     int timeLimitSeconds = 5;
     // Bytes the instance's values may hold, its globals included, shared by the main code and
-    // every call.
+    // every call. It counts every value the instance holds, whoever made it: the host's
+    // arguments (one that does not fit fails the call before it starts), and a result until
+    // the host has its copy; a call from a host function of another instance counts against
+    // this one, never against that other.
     uint64_t memoryLimitBytes = DEFAULT_MEMORY_LIMIT;
     // Instructions the main code and each call may run (0: no limit), counted in blocks of
     // 1000; running out ends it as a time-out.
@@ -148,7 +162,11 @@ void seedProcessRandom(uint32_t seed);
 // For a host function whose work grows with its input (writing a long text, say): notes about
 // `bytes` of work done, so that the running script's time limit and cancel are checked while
 // the function works, as they are during the built-ins' long calls. Outside a run it does
-// nothing. The check may end the run by throwing; let the exception pass.
+// nothing. The check may end the run by throwing; let the exception pass. It never throws
+// inside a noexcept host function or while an exception is unwinding (from a destructor, say):
+// there the stop waits, and ends the call as soon as the host function returns. So does a stop
+// that the host function catches and drops: a stop always ends the running call.
+// From a destructor that runs outside unwinding, which is noexcept, do not call it.
 void noteHostWork(size_t bytes);
 
 // Byte offset of the first invalid UTF-8 sequence in `text`, or text.size() when it is valid.
@@ -161,6 +179,25 @@ size_t nextCharacter(std::string_view text, size_t offset);
 
 template <class Signature>
 class Function;
+
+// How a call from the host moves its arguments onto the instance's stacks and its result off
+// them, inside the instance's memory budget. Not for hosts to use directly.
+namespace ScriptCalls {
+using PushArguments = void (*)(VirtualMachine& vm, const void* arguments);
+using TakeResult = void (*)(const VirtualMachine& vm, void* result);
+
+template <class... A>
+void pushArguments(VirtualMachine& vm, const void* arguments) {
+    std::apply([&vm](const A&... a) { (ValueTraits<std::remove_cvref_t<A>>::push(vm, a), ...); },
+               *static_cast<const std::tuple<const A&...>*>(arguments));
+}
+
+// Copies the result from the top of its stack into the std::optional at `result`.
+template <class R>
+void takeResult(const VirtualMachine& vm, void* result) {
+    static_cast<std::optional<R>*>(result)->emplace(ValueTraits<R>::get(vm, 0));
+}
+}  // namespace ScriptCalls
 
 // A handle on a script function for calling it from the host; valid while its Instance lives.
 template <class R, class... A>
@@ -191,8 +228,9 @@ public:
     // Runs the main code; only once.
     Result<void> run();
 
-    // The top-level function (declared in the main code, outside any function) with this
-    // name, parameter types and result type, once the main code has run.
+    // The top-level function (declared in the main code, outside any function and any block)
+    // with this name, parameter types and result type, once the main code has run. Of two with
+    // the same name and types, the later one, which is also the one the script calls.
     template <class Signature>
     Result<Function<Signature>> function(std::string_view name);
 
@@ -214,10 +252,10 @@ private:
     friend class Function;
 
     Result<int32_t> find(std::string_view name, ValueType result, std::initializer_list<ValueType> parameters);
-    VirtualMachine& machine();
-    // Runs function `index` with its arguments pushed: null, its result on the stack; or the
-    // error.
-    const Error* callFunction(int32_t index);
+    // Calls function `index`: pushes its arguments, runs it and takes its result (when `take`
+    // is not null), all counted against the instance's memory limit. Null, or the error.
+    const Error* callFunction(int32_t index, ScriptCalls::PushArguments push, const void* arguments,
+                              ScriptCalls::TakeResult take, void* result);
 
     std::unique_ptr<InstanceState> state_;
 };
@@ -234,15 +272,18 @@ Result<Function<Signature>> Instance::function(std::string_view name) {
 
 template <class R, class... A>
 Result<R> Function<R(A...)>::operator()(const A&... args) const {
-    VirtualMachine& vm = instance_->machine();
-    (ValueTraits<std::remove_cvref_t<A>>::push(vm, args), ...);
-    if (const Error* error = instance_->callFunction(index_)) return *error;
+    std::tuple<const A&...> arguments(args...);
     if constexpr (std::is_void_v<R>) {
+        if (const Error* error =
+                instance_->callFunction(index_, &ScriptCalls::pushArguments<A...>, &arguments, nullptr, nullptr))
+            return *error;
         return {};
     } else {
-        R result = ValueTraits<R>::get(vm, 0);
-        HostStack::drop(vm, valueTypeOf<R>, 1);
-        return result;
+        std::optional<R> result;
+        if (const Error* error = instance_->callFunction(index_, &ScriptCalls::pushArguments<A...>, &arguments,
+                                                         &ScriptCalls::takeResult<R>, &result))
+            return *error;
+        return std::move(*result);
     }
 }
 

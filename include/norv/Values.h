@@ -35,6 +35,8 @@ void push(VirtualMachine& vm, const std::vector<std::vector<std::string>>& value
 
 // Drops `count` values from the top of the stack of `type`.
 void drop(VirtualMachine& vm, ValueType type, uint32_t count);
+// Drops the `count` values under the top one of the stack of `type`.
+void dropUnderTop(VirtualMachine& vm, ValueType type, uint32_t count);
 }  // namespace HostStack
 
 // ValueTraits<T> exists for each C++ type that stands for a Norv type: `type`, `get` (reads

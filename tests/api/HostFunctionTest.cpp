@@ -114,9 +114,86 @@ TEST(HostFunction, ErrorNamesTheCallSiteAndTrace) {
 TEST(HostFunction, OtherExceptionsAreInternalErrors) {
     Host host;
     host.engine.addFunction("fail", [](double) -> double { throw std::runtime_error("disk full"); });
+    host.engine.addFunction("fail", [](const std::string&) -> double { throw 42; });
     auto result = host.run("fail(1);");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, "Internal exception (disk full).");
+    auto unknown = host.run("fail(\"x\");");
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error().message, "Unknown internal exception.");
+}
+
+// The arguments are gone once the host function has returned: a result that views or refers
+// to one is copied before they go. The temporaries ("..." + s) are freed with the arguments.
+TEST(HostFunction, ResultsThatViewOrReferToArgumentsAreCopied) {
+    Host host;
+    host.engine.addFunction("tail", [](std::string_view text) { return text.substr(text.size() / 2); });
+    host.engine.addFunction("pick", [](std::string_view a, double which, std::string_view b) {
+        return which < 0.5 ? a : b;
+    });
+    host.engine.addFunction("same", [](const std::vector<double>& a) -> const std::vector<double>& { return a; });
+    host.engine.addFunction("same", [](const std::string& a) -> const std::string& { return a; });
+    auto result = host.run(R"(
+        string s; real[] r;
+        s = "0123456789abcdefghijklmnopqrstuvwxyz";
+        print(tail("<" + s + ">"));
+        print(pick("left " + s, 0, "right " + s) + "|" + pick("left " + s, 1, "right " + s) + "|" + s);
+        r = [1, 2, 3];
+        print(to_string(same(r + [4])) + same(s + "!"));
+    )");
+    ASSERT_TRUE(result) << result.error().text;
+    EXPECT_EQ(host.printed,
+              "ijklmnopqrstuvwxyz>\n"
+              "left 0123456789abcdefghijklmnopqrstuvwxyz|right 0123456789abcdefghijklmnopqrstuvwxyz|"
+              "0123456789abcdefghijklmnopqrstuvwxyz\n"
+              "[1,2,3,4]0123456789abcdefghijklmnopqrstuvwxyz!\n");
+}
+
+double negate(double x) noexcept { return -x; }
+
+TEST(HostFunction, NoexceptCallablesAreAccepted) {
+    Host host;
+    int calls = 0;
+    host.engine.addFunction("negate", &negate);
+    host.engine.addFunction("count", [&calls]() noexcept { return static_cast<double>(++calls); });
+    host.engine.addFunction("bump", [n = 0.0](double x) mutable noexcept { return n += x; });
+    auto result = host.run("print(to_string(negate(2)) + \" \" + to_string(count()) + \" \" + to_string(bump(3) + bump(4)));");
+    ASSERT_TRUE(result) << result.error().text;
+    EXPECT_EQ(host.printed, "-2 1 10\n");
+}
+
+TEST(HostFunction, NamesMustBeCallableByScripts) {
+    Host host;
+    std::string before = host.engine.referenceText();
+    for (const std::string& name : std::vector<std::string>{"", "1st", "two words", "line\nvoid forged()", "a-b", "é", "while", "function", "real",
+                             "string", "void", "return", std::string("nul\0", 4)}) {
+        EXPECT_THROW(host.engine.addFunction(name, [] {}), std::invalid_argument) << name;
+    }
+    EXPECT_EQ(host.engine.referenceText(), before);
+    for (const char* name : {"_", "x1", "print_twice", "Reals", "PI"}) host.engine.addFunction(name, [] {});
+    EXPECT_TRUE(host.run("_(); x1(); print_twice(); Reals(); PI();"));
+}
+
+TEST(HostFunction, MovedFromEngineFailsClearly) {
+    Engine engine;
+    engine.addFunction("seven", [] { return 7.0; });
+    auto script = engine.compile("real x; x = seven();\nfunction real get() { return x; }");
+    ASSERT_TRUE(script);
+    Engine moved(std::move(engine));
+    auto refused = engine.compile("real x;");  // NOLINT(bugprone-use-after-move): the empty state is the point
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "The engine has been moved from.");
+    EXPECT_THROW(engine.referenceText(), std::logic_error);
+    EXPECT_THROW(engine.addFunction("f", [] {}), std::logic_error);
+    std::string text = "real y;";
+    EXPECT_FALSE(engine.compileTakingSource(text, 1 << 20));
+
+    Instance instance(script.value());
+    ASSERT_TRUE(instance.run());
+    EXPECT_EQ(instance.call<double>("get").value(), 7);
+    EXPECT_TRUE(moved.compile("seven();"));
+    engine = Engine();
+    EXPECT_TRUE(engine.compile("real y;"));
 }
 
 }  // namespace

@@ -109,6 +109,65 @@ TEST(ScriptCall, LookupAndStateErrors) {
     EXPECT_EQ(instance.call<double>("f", 2.0).value(), 3);
 }
 
+// A function declared in a block reads the block's variables, whose slots another block reuses
+// once it has ended, or which nothing wrote when the block never ran.
+TEST(ScriptCall, FunctionsInsideBlocksAreNotFound) {
+    Engine engine;
+    Instance instance(compiled(engine, R"(
+        real top;
+        top = 3;
+        { real a; a = 5; function real get_a() { return a; } }
+        { real b; b = 7; }
+        if (0) { real secret; function real peek() { return secret; } }
+        while (top < 4) { top += 1; function real loop_local() { return top; } }
+        function real get_top() { return top; }
+    )"));
+    ASSERT_TRUE(instance.run());
+    for (const char* name : {"get_a", "peek", "loop_local"}) {
+        auto result = instance.call<double>(name);
+        ASSERT_FALSE(result) << name;
+        EXPECT_EQ(result.error().message, "No top-level function has this name and these types.") << name;
+    }
+    EXPECT_EQ(instance.call<double>("get_top").value(), 4);
+}
+
+TEST(ScriptCall, LaterOfTwoEqualFunctionsIsFoundAsTheScriptCallsIt) {
+    Engine engine;
+    Instance instance(compiled(engine, R"(
+        real seen;
+        function real which() { return 1; }
+        seen = which();
+        function real which() { return 2; }
+        function real seen_by_script() { return seen; }
+    )"));
+    ASSERT_TRUE(instance.run());
+    EXPECT_EQ(instance.call<double>("seen_by_script").value(), 2);
+    EXPECT_EQ(instance.call<double>("which").value(), 2);
+}
+
+// Every block clears its variables when it is entered, before its functions can run: a local
+// never shows what an earlier call left in the stack's memory.
+TEST(ScriptCall, LocalsNeverShowWhatEarlierCallsLeft) {
+    Engine engine;
+    Instance instance(compiled(engine, R"(
+        function real litter(real n) {
+            real a, b, c, d;
+            a = 12345; b = 12345; c = 12345; d = 12345;
+            if (n > 0) return litter(n - 1);
+            return a;
+        }
+        function real fresh(real n) {
+            real x;
+            if (n > 0) return fresh(n - 1) + x;
+            { real y; function real inner() { return y; } x = inner(); }
+            return x;
+        }
+    )"));
+    ASSERT_TRUE(instance.run());
+    ASSERT_EQ(instance.call<double>("litter", 50.0).value(), 12345);
+    EXPECT_EQ(instance.call<double>("fresh", 100.0).value(), 0);
+}
+
 TEST(ScriptCall, FailedCallKeepsTheGlobals) {
     Engine engine;
     Instance instance(compiled(engine, R"(
