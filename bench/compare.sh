@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Times Norv against Lua 5.4 and Python 3 on the workloads in bench/workloads, side by side:
-# checks that the three programs of each workload print the same text, times them in turns
-# with hyperfine, and prints a table of medians, the Norv/Lua ratios with their
-# geometric mean, and the peak memory of each program. Then times compiling alone (norv --check
+# Times Norv against Lua 5.4, LuaJIT's interpreter (luajit -joff, running the same .lua program)
+# and Python 3 on the workloads in bench/workloads, side by side: checks that the programs of
+# each workload print the same text, times them in turns with hyperfine, and prints a table of
+# medians, the Norv/Lua and Norv/LuaJIT ratios with their geometric means, and the peak memory
+# of the Norv, Lua 5.4 and Python programs. Then times compiling alone (norv --check
 # against luac5.4 -p) on generated scripts of five shapes at 5,000, 50,000 and 500,000 lines, and
 # the cost of one call across the embedding API beside Lua 5.4's C API.
-# Usage: bench/compare.sh [runs per program, default 5] [compile]
-# With "compile", only the compile-speed part runs (not the call costs either).
+# Usage: bench/compare.sh [runs per program, default 5] [compile|workloads]
+# With "compile", only the compile-speed part runs (not the call costs either); with
+# "workloads", only the table of the workloads.
 # NORV=path/to/norv times that runner instead of building this tree's (for a before/after).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +17,7 @@ only=${2:-}
 
 scripts/setup.sh
 missing=()
-for p in lua5.4 liblua5.4-dev hyperfine python3 time; do
+for p in lua5.4 liblua5.4-dev luajit hyperfine python3 time; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -32,7 +34,9 @@ if [ -z "${NORV:-}" ]; then
 fi
 norv="$NORV --time-limit 600"
 python=/usr/bin/python3
-workloads=(fib loop sieve nbody strings matmul closure primes)
+luajit="luajit -joff"
+workloads=(fib loop sieve nbody strings matmul closure primes
+  sort editdist life bfs wordfreq orders search report permute)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
@@ -59,13 +63,15 @@ for w in "${workloads[@]}"; do
   dir=bench/workloads
   $norv "$dir/$w.norv" >"$out/$w.norv.txt"
   lua5.4 "$dir/$w.lua" >"$out/$w.lua.txt"
+  $luajit "$dir/$w.lua" >"$out/$w.luajit.txt"
   $python "$dir/$w.py" >"$out/$w.py.txt"
-  if ! cmp -s "$out/$w.norv.txt" "$out/$w.lua.txt" || ! cmp -s "$out/$w.norv.txt" "$out/$w.py.txt"; then
-    echo "$w: the outputs differ" >&2
-    diff "$out/$w.norv.txt" "$out/$w.lua.txt" >&2 || true
-    diff "$out/$w.norv.txt" "$out/$w.py.txt" >&2 || true
-    exit 1
-  fi
+  for peer in lua luajit py; do
+    if ! cmp -s "$out/$w.norv.txt" "$out/$w.$peer.txt"; then
+      echo "$w: the outputs of norv and $peer differ" >&2
+      diff "$out/$w.norv.txt" "$out/$w.$peer.txt" >&2 || true
+      exit 1
+    fi
+  done
 done
 
 rows=()
@@ -76,24 +82,28 @@ for w in "${workloads[@]}"; do
     warmup=0
     [ "$round" -gt 1 ] || warmup=1
     hyperfine -N --warmup "$warmup" --runs 1 --export-json "$out/run$round.json" \
-      -n norv "$norv $dir/$w.norv" -n lua "lua5.4 $dir/$w.lua" -n python "$python $dir/$w.py" >&2
+      -n norv "$norv $dir/$w.norv" -n lua "lua5.4 $dir/$w.lua" -n luajit "$luajit $dir/$w.lua" \
+      -n python "$python $dir/$w.py" >&2
   done
-  rows+=("$w $(medians norv,lua,python "$out"/run*.json) \
+  rows+=("$w $(medians norv,lua,luajit,python "$out"/run*.json) \
 $(peak $norv "$dir/$w.norv") $(peak lua5.4 "$dir/$w.lua") $(peak $python "$dir/$w.py")")
 done
 
 printf '%s\n' "${rows[@]}" | python3 -c '
 import math, sys
-print("| workload | Norv s | Lua 5.4 s | Python s | Norv/Lua | Python/Norv | Norv MiB | Lua MiB | Python MiB |")
-print("|---|---|---|---|---|---|---|---|---|")
-ratios = []
+print("| workload | Norv s | Lua 5.4 s | LuaJIT -joff s | Python s | Norv/Lua | Norv/LuaJIT -joff | "
+      "Python/Norv | Norv MiB | Lua MiB | Python MiB |")
+print("|---|---|---|---|---|---|---|---|---|---|---|")
+lua_ratios, luajit_ratios = [], []
 for line in sys.stdin:
-    w, n, l, p, mn, ml, mp = line.split()
-    n, l, p = float(n), float(l), float(p)
-    ratios.append(n / l)
-    print(f"| {w} | {n:.3f} | {l:.3f} | {p:.3f} | {n / l:.2f} | {p / n:.2f} | "
+    w, n, l, j, p, mn, ml, mp = line.split()
+    n, l, j, p = float(n), float(l), float(j), float(p)
+    lua_ratios.append(n / l)
+    luajit_ratios.append(n / j)
+    print(f"| {w} | {n:.3f} | {l:.3f} | {j:.3f} | {p:.3f} | {n / l:.2f} | {n / j:.2f} | {p / n:.2f} | "
           f"{int(mn) / 1024:.1f} | {int(ml) / 1024:.1f} | {int(mp) / 1024:.1f} |")
-print(f"| geometric mean | | | | {math.exp(sum(map(math.log, ratios)) / len(ratios)):.2f} | | | | |")
+geomean = lambda ratios: math.exp(sum(map(math.log, ratios)) / len(ratios))
+print(f"| geometric mean | | | | | {geomean(lua_ratios):.2f} | {geomean(luajit_ratios):.2f} | | | | |")
 '
 fi
 
@@ -103,6 +113,7 @@ fi
 # The shorter compiles last milliseconds, where a median of a handful of runs mostly measures
 # the scheduler, so they run at least 15 times, three at a turn (medians); the 500,000-line
 # ones 3 times.
+if [ "$only" != workloads ]; then
 compile_runs=$(( runs > 15 ? runs : 15 ))
 compile_rows=()
 for shape in ordinary functions expressions strings nesting; do
@@ -133,8 +144,9 @@ for line in sys.stdin:
     print(f"| {shape} | {int(lines):,} | {n:.3f} | {nb / n / 1e6:.1f} | {mn / 1024:.1f} | {l:.3f} | "
           f"{lb / l / 1e6:.1f} | {ml / 1024:.1f} | {(nb / n) / (lb / l):.2f} | {mn / ml:.2f} |")
 '
+fi
 
-if [ "$only" != compile ]; then
+if [ -z "$only" ]; then
 # One call across the embedding API (bench/CallBench.cpp) beside Lua 5.4's C API
 # (bench/lua_calls.c), in nanoseconds of processor time: host to script, script to host, and
 # script to script, the last two net of the loop they are measured in.
