@@ -63,14 +63,14 @@ void parseAndCheck(const EngineRegistry& registry, AnalysisState& state, SymbolC
 // statements around them). The rest follow in source order.
 std::vector<ParseErrorException> chosenErrors(Findings& findings) {
     std::vector<ParseErrorException> errors;
-    if (!findings.lexical.empty())
+    if (!findings.lexical.empty()) {
         errors = std::move(findings.lexical);
-    else if (!findings.syntax.empty())
+    } else if (!findings.syntax.empty()) {
         errors = std::move(findings.syntax);
-    else
+    } else {
         errors = std::move(findings.checking);
-    if (findings.lexical.empty() && findings.syntax.empty())
         errors.insert(errors.end(), findings.fatal.begin(), findings.fatal.end());
+    }
     if (errors.size() > 1)
         std::stable_sort(errors.begin() + 1, errors.end(),
                          [](const ParseErrorException& a, const ParseErrorException& b) { return a.pos < b.pos; });
@@ -105,7 +105,6 @@ std::shared_ptr<const AnalysisState> analyzeSource(const EngineRegistry& registr
         findings.fatal.push_back(error);
     }
     std::vector<ParseErrorException> errors = chosenErrors(findings);
-    if (errors.empty() && !findings.fatal.empty()) errors = findings.fatal;
     for (const ParseErrorException& error : errors) state->diagnostics.push_back(diagnosticOf(*state, error));
     // What is left takes memory in proportion to what was charged; should the system have none,
     // the analysis keeps its diagnostics and goes without the rest.

@@ -117,9 +117,9 @@ void pairBrackets(std::vector<ListedToken>& tokens) {
 
 std::vector<ParseErrorException> listTokens(AnalysisState& state) {
     std::vector<ParseErrorException> errors;
-    // Scripts have a token every few bytes: room reserved for one every three saves copying
-    // the list as it grows, and costs nothing where no token is written.
-    state.tokens.reserve(state.source.size() / 3 + 16);
+    // Scripts have a token every two to four bytes: room reserved for one every two saves
+    // copying the list as it grows, and costs nothing where no token is written.
+    state.tokens.reserve(state.source.size() / 2 + 16);
     CommentFinder comments(state, state.tokens);
     std::string_view source = state.source;
     uint32_t charBase = 0;

@@ -19,7 +19,7 @@ class CheckObserver {
 public:
     virtual ~CheckObserver() = default;
 
-    // `scopeIndex` is the variable's entry in the generator's scope, which later uses name.
+    // `scopeIndex` is the variable's entry in the generator's scope: variableUsed names it so.
     virtual void variableDeclared(int32_t scopeIndex, TypeCode type, SourcePosition name, bool parameter,
                                   int32_t function) = 0;
     // `index` is the function's record; `enclosing` the record of the function that declares it.

@@ -24,10 +24,11 @@ class AbstractSyntaxTree_Node_BinaryOperator;
 
 // Raised both by the statements with a condition and by iif.
 inline constexpr const char* CONDITION_NOT_REAL = "Condition type is not \"real\".";
-inline constexpr const char* NESTED_TOO_DEEPLY = "Program is nested too deeply.";
+// Messages that tools tell apart by their address: each is one array, the same in every file.
+inline constexpr char NESTED_TOO_DEEPLY[] = "Program is nested too deeply.";
 // A name that nothing in scope declares; tools report each once per function.
-inline constexpr const char* UNKNOWN_VARIABLE = "Unknown variable.";
-inline constexpr const char* UNKNOWN_FUNCTION = "Unknown function.";
+inline constexpr char UNKNOWN_VARIABLE[] = "Unknown variable.";
+inline constexpr char UNKNOWN_FUNCTION[] = "Unknown function.";
 
 // A built-in operator as the generator sees it: its signature and the index of its handler.
 struct OperatorRecord {

@@ -88,10 +88,10 @@ void* runStackJob(void* argument) {
 // depth needs them. Where no such thread can start (a tight address-space limit), `work` runs
 // on the caller's own stack, and the generator's stack check (NestingGuard) ends a script
 // nested too deeply for it.
-void runOnLargeStack(const StackWork& work, const char* callerLowest, size_t stackBytes) {
+void runOnLargeStack(const StackWork& work, const char* callerLowest) {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, stackBytes);
+    pthread_attr_setstacksize(&attributes, GENERATION_STACK_BYTES);
     StackJob job{&work, MemoryBudget::current(), nullptr};
     pthread_t thread;
     int failure = pthread_create(&thread, &attributes, runStackJob, &job);
@@ -105,13 +105,13 @@ void runOnLargeStack(const StackWork& work, const char* callerLowest, size_t sta
 // runs `work` itself: starting a thread, with its stack and its allocator arena, costs more
 // than compiling a short script. Generation that goes on after errors takes more stack for each
 // level than that room allows for, so it always has a thread of its own, where it reaches the
-// same nesting limit as compiling, on a stack twice as large.
+// same nesting limit as compiling.
 void runWithDeepStack(const StackWork& work, bool tolerant) {
     const char* lowest = lowestStackAddress();
     auto* here = static_cast<const char*>(__builtin_frame_address(0));
     bool roomHere = lowest != nullptr && here > lowest && static_cast<size_t>(here - lowest) >= DEEPEST_GENERATION_BYTES;
     if (roomHere && callerStackWanted() && !tolerant) return work(lowest);
-    runOnLargeStack(work, lowest, tolerant ? 2 * GENERATION_STACK_BYTES : GENERATION_STACK_BYTES);
+    runOnLargeStack(work, lowest);
 }
 
 // Operators first, then functions, all from one counter: native index i is entry i of the

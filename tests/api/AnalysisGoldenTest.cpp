@@ -66,6 +66,14 @@ TEST(AnalysisGoldenTest, FirstDiagnosticIsCompilesErrorOnEveryScript) {
     EXPECT_GT(errorScripts, 50u);
 }
 
+// Under the sanitizers every compile and analysis takes many times longer: fewer places keep
+// the test within a minute there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t BROKEN_PLACES = 2;
+#else
+constexpr size_t BROKEN_PLACES = 12;
+#endif
+
 // Broken copies of a script: a token deleted or doubled, the text cut before it, or a
 // character of it replaced by one that starts no token, at tokens spread over the script.
 std::vector<std::string> mutations(const std::string& source, const Analysis& analysis) {
@@ -80,8 +88,7 @@ std::vector<std::string> mutations(const std::string& source, const Analysis& an
         tokens.emplace_back(starts[token.span.position], starts[token.span.end()]);
     }
     std::vector<std::string> out;
-    constexpr size_t PLACES = 12;
-    size_t step = std::max<size_t>(1, tokens.size() / PLACES);
+    size_t step = std::max<size_t>(1, tokens.size() / BROKEN_PLACES);
     for (size_t i = 0; i < tokens.size(); i += step) {
         auto [from, to] = tokens[i];
         out.push_back(source.substr(0, from) + source.substr(to));
@@ -103,7 +110,7 @@ TEST(AnalysisGoldenTest, FirstDiagnosticIsCompilesErrorOnBrokenScripts) {
             ++broken;
         }
     }
-    EXPECT_GT(broken, 1000u);
+    EXPECT_GT(broken, 100 * BROKEN_PLACES);
 }
 
 }  // namespace

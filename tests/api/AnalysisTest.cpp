@@ -302,6 +302,10 @@ TEST(AnalysisTest, LimitsBecomeDiagnostics) {
     ASSERT_EQ(diagnostics.size(), 1u);
     EXPECT_EQ(diagnostics[0].message, "Program is nested too deeply.");
     EXPECT_EQ(diagnostics[0].span.position, compiled.error().position);
+    // Left open, the same braces are a syntax error, which hides what the checker meets.
+    std::vector<Diagnostic> unclosed = engine.analyze(std::string(40000, '{')).diagnostics();
+    ASSERT_EQ(unclosed.size(), 1u);
+    EXPECT_EQ(unclosed[0].message, "Braces mismatch.");
 
     std::string longScript;
     for (int i = 0; i < 20000; ++i) longScript += "real v" + std::to_string(i) + "; v" + std::to_string(i) + " = 1;\n";
