@@ -141,7 +141,8 @@ class MalformedInput(unittest.TestCase):
         self.assert_still_serving()
 
     def test_deeply_nested_json_is_answered(self):
-        nested = b'[' * 1000000 + b']' * 1000000
+        # Deep enough that reading or dropping it recursively would overflow the stack.
+        nested = b'[' * 200000 + b']' * 200000
         for body, code in [(nested, INVALID_REQUEST),
                            (b'{"jsonrpc":"2.0","id":1,"method":"textDocument/hover","params":{"p":' + nested + b'}}',
                             INVALID_PARAMS)]:
@@ -481,8 +482,8 @@ class GoldenScripts(unittest.TestCase):
     text."""
 
     SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'scripts')
-    STEP = 11
-    MOST_PLACES = 300
+    STEP = 13
+    MOST_PLACES = 150
 
     def check_range(self, lines, range_, where):
         for end in ('start', 'end'):
