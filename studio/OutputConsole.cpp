@@ -4,6 +4,14 @@
 
 namespace Norv {
 
+namespace {
+
+// Output past this is dropped from the top, whole lines at a time, down to half of it: a
+// script may print for as long as its time limit lets it, far more than anyone reads.
+constexpr int MAX_BYTES = 16 << 20;
+
+}  // namespace
+
 OutputConsole::OutputConsole(wxWindow* parent, LinkHandler onLink_)
     : wxStyledTextCtrl(parent, wxID_ANY), onLink(std::move(onLink_)) {
     const wxFont font(10, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
@@ -45,7 +53,17 @@ void OutputConsole::append(std::string_view utf8, int style) {
     SetReadOnly(true);
     StartStyling(from);
     SetStyling(GetLength() - from, style);
+    if (GetLength() > MAX_BYTES) dropOldest();
     GotoPos(GetLength());
+}
+
+void OutputConsole::dropOldest() {
+    const int cut = PositionFromLine(LineFromPosition(GetLength() - MAX_BYTES / 2) + 1);
+    SetReadOnly(false);
+    DeleteRange(0, cut);
+    SetReadOnly(true);
+    link.from -= cut;
+    if (link.from < 0) link = {};
 }
 
 void OutputConsole::onHotspotClick(wxStyledTextEvent& event) {

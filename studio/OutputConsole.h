@@ -6,8 +6,9 @@
 
 namespace Norv {
 
-// The read-only pane that shows what a run printed and how it ended. An error's report is a
-// link: a click on it hands the error's line and column to the window.
+// The read-only pane that shows what a run printed and how it ended, about its last 8 to
+// 16 MiB. An error's report is a link: a click on it hands the error's line and column to the
+// window.
 class OutputConsole : public wxStyledTextCtrl {
 public:
     // Line from 1, column from 0 in characters, as the report writes them.
@@ -28,6 +29,7 @@ private:
     enum Style : int { Plain, Link };
 
     void append(std::string_view utf8, int style);
+    void dropOldest();
     void onHotspotClick(wxStyledTextEvent& event);
 
     struct Target {

@@ -9,10 +9,10 @@ ScriptDropTarget::ScriptDropTarget(CodeEditor* editor_, OpenFiles openFiles_)
       openFiles(std::move(openFiles_)),
       data(new wxDataObjectComposite),
       files(new wxFileDataObject),
-      text(new wxTextDataObject) {
+      text(editor_ ? new wxTextDataObject : nullptr) {
     data->Add(files, true);
     if (editor) data->Add(text);
-    SetDataObject(data);  // owns the three
+    SetDataObject(data);  // owns the others
 }
 
 wxDragResult ScriptDropTarget::OnData(wxCoord x, wxCoord y, wxDragResult result) {

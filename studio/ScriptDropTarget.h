@@ -24,7 +24,7 @@ private:
     OpenFiles openFiles;
     wxDataObjectComposite* data;
     wxFileDataObject* files;
-    wxTextDataObject* text;
+    wxTextDataObject* text;  // only with an editor
 };
 
 }  // namespace Norv

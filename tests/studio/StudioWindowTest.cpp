@@ -175,6 +175,22 @@ TEST_F(StudioWindowTest, AnErrorInTheOutputLeadsToItsPlace) {
     EXPECT_FALSE(saveScreenshot(frame, "studio-error-link.png").empty());
 }
 
+// A script may print far more than anyone reads; the pane keeps the end of it, whole lines.
+TEST_F(StudioWindowTest, TheOutputKeepsItsLastPartOnly) {
+    OutputConsole& output = probe.output();
+    const std::string line(1023, 'x');
+    std::string block;
+    for (int i = 0; i < 1024; ++i) block += line + "\n";  // 1 MiB
+    for (int i = 0; i < 17; ++i) output.write(block);
+    output.writeLink("Error: the last line.\n", 1, 0);
+    EXPECT_LE(output.GetLength(), 16 << 20);
+    EXPECT_GE(output.GetLength(), 7 << 20);
+    EXPECT_EQ(output.GetLineText(0), wxString(line)) << "no line is cut";
+    EXPECT_TRUE(output.GetText().EndsWith(wxString(line) + "\nError: the last line.\n"));
+    EXPECT_EQ(output.GetTextRange(output.linkPosition(), output.linkPosition() + 6), "Error:");
+    output.clear();
+}
+
 TEST_F(StudioWindowTest, TypingMarksTheTitleAndCtrlSSavesAsUtf8) {
     user.pointAt(probe.editor());
     user.type("// caf");
