@@ -75,6 +75,20 @@ void dropUnder(VirtualMachine& vm, uint32_t count) {
     stack.push(std::move(top));
 }
 
+// Calls `f.template operator()<T>()` with the type code of a value type; nothing for void.
+template <class F>
+void withTypeCode(ValueType type, F&& f) {
+    switch (type) {
+    case ValueType::Real: return f.template operator()<Type::Real>();
+    case ValueType::RealArray: return f.template operator()<Type::RealArray>();
+    case ValueType::RealArray2D: return f.template operator()<Type::RealArray2D>();
+    case ValueType::String: return f.template operator()<Type::String>();
+    case ValueType::StringArray: return f.template operator()<Type::StringArray>();
+    case ValueType::StringArray2D: return f.template operator()<Type::StringArray2D>();
+    case ValueType::Void: return;
+    }
+}
+
 // Entry `depth` below the top.
 template <class T>
 const T& fromTop(const VmStack<T>& stack, uint32_t depth) {
@@ -128,27 +142,11 @@ void push(VirtualMachine& vm, const std::vector<std::vector<std::string>>& value
 }
 
 void drop(VirtualMachine& vm, ValueType type, uint32_t count) {
-    switch (type) {
-    case ValueType::Real: return dropFrom<Type::Real>(vm, count);
-    case ValueType::RealArray: return dropFrom<Type::RealArray>(vm, count);
-    case ValueType::RealArray2D: return dropFrom<Type::RealArray2D>(vm, count);
-    case ValueType::String: return dropFrom<Type::String>(vm, count);
-    case ValueType::StringArray: return dropFrom<Type::StringArray>(vm, count);
-    case ValueType::StringArray2D: return dropFrom<Type::StringArray2D>(vm, count);
-    case ValueType::Void: return;
-    }
+    withTypeCode(type, [&]<TypeCode T>() { dropFrom<T>(vm, count); });
 }
 
 void dropUnderTop(VirtualMachine& vm, ValueType type, uint32_t count) {
-    switch (type) {
-    case ValueType::Real: return dropUnder<Type::Real>(vm, count);
-    case ValueType::RealArray: return dropUnder<Type::RealArray>(vm, count);
-    case ValueType::RealArray2D: return dropUnder<Type::RealArray2D>(vm, count);
-    case ValueType::String: return dropUnder<Type::String>(vm, count);
-    case ValueType::StringArray: return dropUnder<Type::StringArray>(vm, count);
-    case ValueType::StringArray2D: return dropUnder<Type::StringArray2D>(vm, count);
-    case ValueType::Void: return;
-    }
+    withTypeCode(type, [&]<TypeCode T>() { dropUnder<T>(vm, count); });
 }
 
 }  // namespace HostStack
